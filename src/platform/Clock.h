@@ -1,0 +1,51 @@
+#pragma once
+// The program clock and the simulated clock.
+//
+// Every wait and delay of the core goes through the platform layer, so that tests can
+// replace real time with virtual time. In simulated mode time stands still until a test
+// advances it; advancing moves to the next deadline (timer or wait time-out) only when
+// every participating thread is blocked in a platform wait, so a whole device cycle runs
+// in milliseconds and the same way every time.
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// Milliseconds since program start (GetTickCount-like, wraps after 49 days).
+uint32_t NowMs();
+// Microseconds since program start, for lateness measurements.
+int64_t NowUs();
+
+// Sleeps on the program clock (simulated or real).
+void SleepMs(uint32_t ms);
+
+class SimClock {
+public:
+    // Switches the process to simulated time; call before any platform thread or timer
+    // starts. Returns the clock. Uninstall returns to real time (all platform threads
+    // and timers must be gone).
+    static SimClock& Install();
+    static void Uninstall();
+    static bool Active();
+    static SimClock& Get();
+
+    // Runs virtual time forward by ms, stopping at every deadline on the way.
+    void Advance(int64_t ms);
+    void AdvanceUs(int64_t us);
+    // Lets every participating thread run until all of them wait again; time stands still.
+    void Settle();
+    // Advances in steps of stepMs until pred() holds or maxMs have passed; true when it held.
+    bool AdvanceUntil(const std::function<bool()>& pred, int64_t maxMs, int64_t stepMs = 1);
+
+    int64_t NowUs() const;
+
+    // Called by Settle/Advance on the thread that advances, while it waits for the
+    // participants: the UI queue installs one that handles pending messages when the
+    // advancing thread is the UI thread (and returns true if it handled any).
+    void SetPump(std::function<bool()> pump);
+
+private:
+    SimClock() = default;
+};
+
+}  // namespace platform

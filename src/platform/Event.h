@@ -1,0 +1,40 @@
+#pragma once
+// Manual-reset events and a wait over several of them, as on Windows: an event stays
+// set until reset; WaitAny reports the lowest set index. Waits with a time-out run on
+// the program clock, so they are simulated along with it.
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct Waiter;
+
+class Event {
+public:
+    explicit Event(bool initiallySet = false);
+    ~Event();
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void Set();
+    void Reset();
+    bool IsSet() const;
+
+private:
+    friend int WaitAny(Event* const* events, int count, int64_t timeoutMs);
+    bool set_;
+    std::vector<Waiter*> waiters_;
+};
+
+constexpr int64_t kInfinite = -1;
+constexpr int kWaitTimeout = -1;
+
+// Index of the lowest set event, or kWaitTimeout after timeoutMs (kInfinite: never).
+// Does not reset the event. count 0 with a time-out is a plain sleep.
+int WaitAny(Event* const* events, int count, int64_t timeoutMs = kInfinite);
+inline bool WaitOne(Event& e, int64_t timeoutMs = kInfinite) {
+    Event* p = &e;
+    return WaitAny(&p, 1, timeoutMs) == 0;
+}
+
+}  // namespace platform

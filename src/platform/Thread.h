@@ -1,0 +1,38 @@
+#pragma once
+// Worker threads. A priority request never fails for lack of rights: "highest" asks
+// for SCHED_FIFO and quietly stays at normal priority where the process may not.
+// In simulated time every platform thread takes part in the clock's idle detection.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class Priority { Normal, Highest };
+
+class Thread {
+public:
+    Thread() = default;
+    ~Thread();  // joins
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // False when a thread is already running in this object.
+    bool Start(std::function<void()> body, Priority priority = Priority::Normal,
+               const std::string& name = {});
+    // Waits without time-out. On the UI thread it keeps handling sent messages while it
+    // waits, so a worker blocked in a Send to the UI cannot deadlock the join.
+    void Join();
+    bool Running() const;
+    // A number that identifies the thread in log lines (the "handle").
+    uintptr_t Handle() const;
+    // Whether the priority request was granted.
+    bool GotHighPriority() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform

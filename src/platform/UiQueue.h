@@ -1,0 +1,89 @@
+#pragma once
+// The message queue of the user-interface thread, standing in for window messages.
+//
+// Post queues a message and returns. Send from another thread queues it and blocks
+// until the UI thread has handled it, then returns the handler's result; Send on the UI
+// thread calls the handler at once. Sent messages are handled before posted ones, as
+// Windows does, so "posted messages may arrive after later sent ones". Window timers
+// are delivered as WM_TIMER messages through the same queue (one pending per timer).
+//
+// The queue itself is toolkit-free. An adapter runs it: the Qt adapter on the Qt event
+// loop (QtUiAdapter.h), the plain adapter on a thread of its own (PlainUiThread).
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Event.h"
+
+namespace platform {
+
+struct Message {
+    uint32_t id = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// Anything that receives messages: the console, the line controller's window, a button.
+class MessageTarget {
+public:
+    virtual ~MessageTarget();
+    virtual intptr_t OnMessage(const Message& m) = 0;
+};
+
+class UiQueue {
+public:
+    UiQueue();
+    ~UiQueue();
+    UiQueue(const UiQueue&) = delete;
+    UiQueue& operator=(const UiQueue&) = delete;
+
+    // The process's UI queue (there is one UI thread), or null before one is installed.
+    static UiQueue* Current();
+    static void SetCurrent(UiQueue* q);
+
+    // The calling thread becomes the UI thread.
+    void BindToCurrentThread();
+    bool IsUiThread() const;
+
+    void Post(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    intptr_t Send(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+
+    // Drops queued messages and timers of a target that is going away.
+    void Forget(MessageTarget* target);
+
+    // Window timers: every periodMs a WM_TIMER (wParam = timerId) reaches the target;
+    // setting an existing id restarts it. KillTimer of an unknown id is harmless.
+    void SetTimer(MessageTarget* target, uint32_t timerId, uint32_t periodMs);
+    void KillTimer(MessageTarget* target, uint32_t timerId);
+
+    // UI thread: handles what is queued now, sent messages first. Returns the count.
+    int ProcessPending();
+    // UI thread: handles only sent messages (used while the UI thread waits).
+    int ProcessSent();
+    // Set while any message is queued; cleared when the queue empties.
+    Event& Pending();
+    Event& SentPending();
+
+    // Called from any thread after something was queued (the Qt adapter wakes its loop).
+    void SetWakeup(std::function<void()> wake);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Runs a UI queue on a thread of its own (tests of core code without Qt).
+class PlainUiThread {
+public:
+    PlainUiThread();   // starts the thread and installs its queue as Current()
+    ~PlainUiThread();  // stops it and uninstalls the queue
+    UiQueue& Queue();
+    // Runs fn on the UI thread and waits for it.
+    void Invoke(const std::function<void()>& fn);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace platform

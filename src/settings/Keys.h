@@ -1,0 +1,95 @@
+#pragma once
+// Every section and key of ZorvCons.ini in one place, with its read limit and default.
+// Components read and write settings through these descriptors only.
+#include <cstdint>
+#include <string>
+
+#include "settings/IniFile.h"
+
+namespace settings {
+
+struct TextKey {
+    const char* section;
+    const char* key;
+    const char* def;
+    std::size_t size;  // buffer size of the read: at most size-1 characters
+    std::string Read(const IniFile& f = ProfileFile()) const { return f.GetString(section, key, def, size); }
+    bool Write(const std::string& v, IniFile& f = ProfileFile()) const { return f.WriteString(section, key, v); }
+};
+
+struct IntKey {
+    const char* section;
+    const char* key;
+    int32_t def;
+    int32_t Read(const IniFile& f = ProfileFile()) const { return f.GetInt(section, key, def); }
+    bool Write(int32_t v, IniFile& f = ProfileFile()) const { return f.WriteInt(section, key, v); }
+};
+
+namespace keys {
+
+// [CONFIGURATION]
+inline constexpr IntKey Interface{"CONFIGURATION", "INTERFACE", 0};
+inline constexpr IntKey Port{"CONFIGURATION", "PORT", 0};
+inline constexpr IntKey TubeLength{"CONFIGURATION", "TUBE LENGTH", 51};
+inline constexpr TextKey Handler{"CONFIGURATION", "HANDLER", "Kolvar7100", 260};
+
+// [REMOTELIB]
+inline constexpr IntKey Together{"REMOTELIB", "TOGETHER", 0};
+inline constexpr TextKey RemotePort{"REMOTELIB", "PORT", "telnet", 100};
+inline constexpr std::size_t kRemoteWrittenMax = 29;  // the general page writes at most 29
+// The default of ADDRESS is the loopback host name of this machine (see LoopbackName()).
+inline constexpr TextKey RemoteAddress{"REMOTELIB", "ADDRESS", "localhost", 100};
+// Linux: path of the remote-control library; empty means libremotelb.so beside the program.
+inline constexpr TextKey RemoteLibrary{"REMOTELIB", "Library", "", 1024};
+// Linux: path of the programmer application; empty means pgsim beside the program.
+inline constexpr TextKey ProgrammerApp{"REMOTELIB", "Programmer", "", 1024};
+
+// [TIMES]: the sixteen timing words, in the order they are read and written.
+inline constexpr IntKey Buzzer{"TIMES", "Buzzer", 0};
+inline constexpr IntKey Blower{"TIMES", "Blower", 0};
+inline constexpr IntKey Repeat{"TIMES", "Repeat", 0};
+inline constexpr IntKey CylinderWork{"TIMES", "CylinderWork", 0};
+inline constexpr IntKey SliderWork{"TIMES", "SliderWork", 0};
+inline constexpr IntKey BlowerWork{"TIMES", "BlowerWork", 0};
+inline constexpr IntKey ZifferOpen{"TIMES", "ZifferOpen", 0};
+inline constexpr IntKey ZifferClose{"TIMES", "ZifferClose", 0};
+inline constexpr IntKey InputWait{"TIMES", "InputWait", 0};
+inline constexpr IntKey SliderWait{"TIMES", "SliderWait", 0};
+inline constexpr IntKey TransferWait{"TIMES", "TransferWait", 0};
+inline constexpr IntKey PgmTimeout{"TIMES", "PGM timeout", 0};
+inline constexpr IntKey ProgramDefect{"TIMES", "ProgramDefect", 0};
+inline constexpr IntKey ProgramSimulate{"TIMES", "ProgramSimulate", 0};
+inline constexpr IntKey MarkerWork{"TIMES", "MarkerWork", 0};
+inline constexpr IntKey DryerWork{"TIMES", "DryerWork", 0};
+
+// [MISC]
+inline constexpr TextKey FileExt{"MISC", "FileExt", "hex", 5};
+inline constexpr TextKey WorkProjectFolder{"MISC", "WorkProjectFolder", "", 260};
+
+// [VOICE]
+inline constexpr TextKey VoiceFolder{"VOICE", "Folder", "", 60};
+
+// [Administrator]
+inline constexpr TextKey AdminId{"Administrator", "ID", "Admin", 12};
+// May hold an Argon2id hash or, for compatibility, a plain value.
+inline constexpr TextKey AdminPassword{"Administrator", "Password", "", 128};
+
+// Linux: [DATABASE] Connection, the ODBC connection string; %s stands for the path of
+// the database file DB/ZorvCons.db in the workspace.
+inline constexpr TextKey DbConnection{"DATABASE", "Connection",
+                                      "DRIVER={SQLite3};Database=%s;Timeout=5000;", 1024};
+inline constexpr const char* kDatabaseFile = "DB/ZorvCons.db";
+
+// Linux: [IO] Driver, the digital I/O backend: "comedi" (the real PCI-1750) or "sim"
+// (the simulated machine). Empty means the real card.
+inline constexpr TextKey IoDriver{"IO", "Driver", "", 32};
+
+// Linux: [SERIAL] Device, the device path pattern of COMn; %d stands for n-1.
+inline constexpr TextKey SerialDevice{"SERIAL", "Device", "/dev/ttyS%d", 256};
+
+}  // namespace keys
+
+// Name of this machine's loopback interface, the default of [REMOTELIB] ADDRESS.
+std::string LoopbackName();
+
+}  // namespace settings
