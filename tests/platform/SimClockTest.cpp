@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/Thread.h"
+#include "platform/TimerService.h"
+
+using namespace platform;
+
+class SimClockTest : public ::testing::Test {
+protected:
+    void SetUp() override { clock = &SimClock::Install(); }
+    void TearDown() override { SimClock::Uninstall(); }
+    SimClock* clock = nullptr;
+};
+
+TEST_F(SimClockTest, TimeStandsStillUntilAdvanced) {
+    uint32_t t0 = NowMs();
+    EXPECT_EQ(NowMs(), t0);
+    clock->Advance(250);
+    EXPECT_EQ(NowMs(), t0 + 250);
+}
+
+TEST_F(SimClockTest, OneShotFiresAtItsDeadlineOnly) {
+    Event e;
+    uint32_t id = timers::StartOneShot(300, e);
+    EXPECT_NE(id, 0u);
+    clock->Advance(299);
+    EXPECT_FALSE(e.IsSet());
+    clock->Advance(1);
+    EXPECT_TRUE(e.IsSet());
+    EXPECT_FALSE(timers::Stop(id)) << "a finished one-shot is unknown";
+}
+
+TEST_F(SimClockTest, PeriodicTimerTicksEveryPeriodAndStops) {
+    std::atomic<int> ticks{0};
+    uint32_t id = timers::StartPeriodic(1, [&] { ++ticks; });
+    clock->Advance(1000);
+    EXPECT_EQ(ticks, 1000);
+    EXPECT_TRUE(timers::Stop(id));
+    clock->Advance(10);
+    EXPECT_EQ(ticks, 1000);
+}
+
+TEST_F(SimClockTest, TimerIdsAreNonZeroAndDistinct) {
+    uint32_t a = timers::StartOneShot(5, [] {});
+    uint32_t b = timers::StartOneShot(5, [] {});
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(timers::Stop(a));
+    EXPECT_FALSE(timers::Stop(a));
+}
+
+// A worker that sleeps in a loop: every step happens at an exact virtual time.
+TEST_F(SimClockTest, WorkerSleepsRunOnVirtualTime) {
+    std::vector<uint32_t> stamps;
+    Thread t;
+    t.Start([&] {
+        for (int i = 0; i < 5; ++i) {
+            SleepMs(100);
+            stamps.push_back(NowMs());
+        }
+    });
+    uint32_t t0 = NowMs();
+    clock->Advance(1000);
+    t.Join();
+    ASSERT_EQ(stamps.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(stamps[i], t0 + 100 * (i + 1));
+}
+
+// A chain through several threads and timers: a worker waits on an event that a timer
+// sets, then starts a one-shot for a second worker. Time moves on only when both wait.
+TEST_F(SimClockTest, ChainsAcrossThreadsAreDeterministic) {
+    Event tick, done;
+    std::atomic<uint32_t> doneAt{0};
+    Thread a, b;
+    Event handOver;
+    a.Start([&] {
+        WaitOne(tick);
+        timers::StartOneShot(40, handOver);
+    });
+    b.Start([&] {
+        WaitOne(handOver);
+        doneAt = NowMs();
+        done.Set();
+    });
+    uint32_t t0 = NowMs();
+    timers::StartOneShot(10, tick);
+    clock->Advance(100);
+    EXPECT_TRUE(done.IsSet());
+    EXPECT_EQ(doneAt.load(), t0 + 50);
+    a.Join();
+    b.Join();
+}
+
+TEST_F(SimClockTest, WaitTimeoutsAreVirtual) {
+    Event never;
+    std::atomic<int> result{99};
+    std::atomic<uint32_t> at{0};
+    Thread t;
+    t.Start([&] {
+        result = WaitOne(never, 3000) ? 0 : kWaitTimeout;
+        at = NowMs();
+    });
+    uint32_t t0 = NowMs();
+    clock->Advance(2999);
+    EXPECT_EQ(result, 99);
+    clock->Advance(1);
+    t.Join();
+    EXPECT_EQ(result, kWaitTimeout);
+    EXPECT_EQ(at.load(), t0 + 3000);
+}
+
+TEST_F(SimClockTest, AdvanceUntilStopsWhenThePredicateHolds) {
+    Event e;
+    timers::StartOneShot(1234, e);
+    uint32_t t0 = NowMs();
+    EXPECT_TRUE(clock->AdvanceUntil([&] { return e.IsSet(); }, 5000));
+    EXPECT_EQ(NowMs(), t0 + 1234);
+    EXPECT_FALSE(clock->AdvanceUntil([] { return false; }, 50, 10));
+}
