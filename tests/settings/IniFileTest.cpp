@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "IniFixture.h"
+#include "settings/IniFile.h"
+
+using settings::IniFile;
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    std::string expectString;  // GetString with default "dflt" and size 16
+    int32_t expectInt;         // GetInt with default -7
+};
+
+class IniRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, ReadsAsWindowsDoes) {
+    const ReadCase& c = GetParam();
+    IniScratch s;
+    s.Write(c.file);
+    IniFile f(s.path);
+    EXPECT_EQ(f.GetString(c.section, c.key, "dflt", 16), c.expectString);
+    EXPECT_EQ(f.GetInt(c.section, c.key, -7), c.expectInt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniRead,
+    ::testing::Values(
+        ReadCase{"plain", "[TIMES]\r\nInputWait=2500\r\n", "TIMES", "InputWait", "2500", 2500},
+        ReadCase{"case_free_names", "[times]\r\ninputwait=12\r\n", "TIMES", "INPUTWAIT", "12", 12},
+        ReadCase{"lf_only", "[TIMES]\nInputWait=5\n", "TIMES", "InputWait", "5", 5},
+        ReadCase{"text_after_number", "[TIMES]\r\nInputWait=2500ms\r\n", "TIMES", "InputWait", "2500ms", 2500},
+        ReadCase{"not_a_number", "[TIMES]\r\nInputWait=abc\r\n", "TIMES", "InputWait", "abc", 0},
+        ReadCase{"negative", "[TIMES]\r\nMarkerWork=-5\r\n", "TIMES", "MarkerWork", "-5", -5},
+        ReadCase{"missing_key", "[TIMES]\r\nOther=1\r\n", "TIMES", "InputWait", "dflt", -7},
+        ReadCase{"missing_section", "[MISC]\r\nInputWait=1\r\n", "TIMES", "InputWait", "dflt", -7},
+        ReadCase{"key_with_blank", "[TIMES]\r\nPGM timeout=30\r\n", "TIMES", "PGM timeout", "30", 30},
+        ReadCase{"blanks_around", "[ TIMES ]\r\n  Buzzer  =  4  \r\n", "TIMES", "Buzzer", "4", 4},
+        ReadCase{"first_duplicate_key_wins", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "1", 1},
+        ReadCase{"first_duplicate_section_wins", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nk=2\r\nj=3\r\n", "A", "j",
+                 "dflt", -7},
+        ReadCase{"line_without_equals", "[A]\r\ngarbage line\r\nk=9\r\n", "A", "k", "9", 9},
+        ReadCase{"value_cut_to_size", "[A]\r\nk=0123456789ABCDEFGHIJ\r\n", "A", "k", "0123456789ABCDE", 123456789},
+        ReadCase{"empty_value", "[A]\r\nk=\r\n", "A", "k", "", 0},
+        ReadCase{"binary_bytes", std::string("[A]\r\n\x01\xff\x00zz\r\nk=3\r\n", 15), "A", "k", "3", 3},
+        ReadCase{"quoted_value", "[A]\r\nk=\"hello\"\r\n", "A", "k", "hello", 0},
+        ReadCase{"no_final_line_end", "[A]\r\nk=42", "A", "k", "42", 42}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFile, MissingFileGivesDefaults) {
+    IniFile f("/nonexistent/ZorvCons.ini");
+    EXPECT_EQ(f.GetString("A", "k", "def", 100), "def");
+    EXPECT_EQ(f.GetInt("A", "k", 51), 51);
+    EXPECT_EQ(f.GetString("A", "k", "toolongdefault", 5), "tool");
+}
+
+TEST(IniFile, VeryLongLinesReadWhole) {
+    IniScratch s;
+    std::string big(100000, 'x');
+    s.Write("[A]\r\njunk" + big + "\r\nk=" + big + "\r\nj=1\r\n");
+    IniFile f(s.path);
+    EXPECT_EQ(f.GetString("A", "k", "", 1000).size(), 999u);
+    EXPECT_EQ(f.GetInt("A", "j", 0), 1);
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+class IniWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWrite, WritesInPlaceOrAppends) {
+    const WriteCase& c = GetParam();
+    IniScratch s;
+    if (!c.before.empty()) s.Write(c.before);
+    IniFile f(s.path);
+    EXPECT_TRUE(f.WriteString(c.section, c.key, c.value));
+    EXPECT_EQ(s.Read(), c.after);
+    EXPECT_EQ(f.GetString(c.section, c.key, "", 256), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniWrite,
+    ::testing::Values(
+        WriteCase{"creates_file", "", "CONFIGURATION", "TUBE LENGTH", "40",
+                  "[CONFIGURATION]\r\nTUBE LENGTH=40\r\n"},
+        WriteCase{"replaces_in_place", "[A]\r\nx=1\r\nk=old\r\ny=2\r\n", "a", "K", "new",
+                  "[A]\r\nx=1\r\nK=new\r\ny=2\r\n"},
+        WriteCase{"appends_to_section", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "k", "3",
+                  "[A]\r\nx=1\r\nk=3\r\n\r\n[B]\r\ny=2\r\n"},
+        WriteCase{"appends_section_at_end", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+        WriteCase{"keeps_lf_files_lf", "[A]\nx=1\n", "A", "k", "v", "[A]\nx=1\nk=v\n"},
+        WriteCase{"no_final_line_end", "[A]\r\nx=1", "A", "k", "v", "[A]\r\nx=1\r\nk=v\r\n"},
+        WriteCase{"first_duplicate_changed", "[A]\r\nk=1\r\n[A]\r\nk=2\r\n", "A", "k", "9",
+                  "[A]\r\nk=9\r\n[A]\r\nk=2\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFile, WriteIntWritesSignedDecimal) {
+    IniScratch s;
+    IniFile f(s.path);
+    EXPECT_TRUE(f.WriteInt("TIMES", "MarkerWork", -5));
+    EXPECT_EQ(f.GetInt("TIMES", "MarkerWork", 0), -5);
+    EXPECT_EQ(s.Read(), "[TIMES]\r\nMarkerWork=-5\r\n");
+}
+
+TEST(IniFile, ReadOnlyFileRefusesWritesAndStaysIntact) {
+    IniScratch s;
+    s.Write("[A]\r\nk=1\r\n");
+    std::filesystem::permissions(s.path, std::filesystem::perms::owner_read);
+    IniFile f(s.path);
+    EXPECT_FALSE(f.WriteString("A", "k", "2"));
+    EXPECT_EQ(f.GetString("A", "k", "", 10), "1");
+}
+
+TEST(IniFile, UnwritableFolderFailsQuietly) {
+    IniFile f("/nonexistent/folder/ZorvCons.ini");
+    EXPECT_FALSE(f.WriteString("A", "k", "2"));
+}
