@@ -1,0 +1,20 @@
+#include "app/StartupWindow.h"
+
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+StartupWindow::StartupWindow(QWidget* owner)
+    : QDialog(owner, Qt::FramelessWindowHint | Qt::Popup), box_(new QTextEdit(this)) {
+    setObjectName("StartupWindow");
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    box_->setObjectName("startupLog");  // control 1101
+    lay->addWidget(box_);
+    resize(420, 160);
+    view_.Attach(box_);
+}
+
+void StartupWindow::PlaceInMiddle(int screenWidth, int screenHeight) {
+    move((screenWidth - width()) / 2, (screenHeight - height()) / 2);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Message boxes with the system's exact texts. Every box of the program goes through
+// here, so that tests can answer them (SetAnswerHook) instead of a person.
+#include <QMessageBox>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace ui {
+
+enum class Icon { None, Stop, Exclamation, Question, Information };
+enum class Buttons { Ok, OkCancel, YesNo };
+enum class Answer { Ok, Cancel, Yes, No };
+
+// Shows a modal box and returns the button pressed.
+Answer ShowMessage(QWidget* owner, const std::string& text, const std::string& caption,
+                   Icon icon = Icon::None, Buttons buttons = Buttons::Ok);
+
+// Tests: the hook sees every box (text, caption) and answers it; null restores real boxes.
+using AnswerHook = std::function<Answer(const std::string& text, const std::string& caption)>;
+void SetAnswerHook(AnswerHook hook);
+
+}  // namespace ui
