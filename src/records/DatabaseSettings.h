@@ -1,0 +1,38 @@
+#pragma once
+// Where the records database is: the ODBC connection string of the INI file.
+//
+//   [DATABASE]
+//   Connection=DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;
+//   Path=DB/ZorvCons.db
+//
+// `%s` in Connection stands for Path (relative to the working directory, the workspace).
+// A PostgreSQL server is reached by a string without `%s`, for example
+// "DRIVER={PostgreSQL Unicode};Server=db.local;Port=5432;Database=zorv;Uid=handler;Pwd=...;"
+// (or without Pwd, with the password in the libpq password file of the account).
+// NoCreat=1 keeps the SQLite driver from making an empty file where the database is missing,
+// so a missing database is reported at start-up instead of failing at the first statement.
+#include <string>
+
+namespace settings {
+class IniFile;
+}
+
+namespace records {
+
+inline constexpr const char* kDatabaseSection = "DATABASE";
+inline constexpr const char* kConnectionKey = "Connection";
+inline constexpr const char* kPathKey = "Path";
+inline constexpr const char* kDefaultConnection = "DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;";
+inline constexpr const char* kDefaultDatabasePath = "DB/ZorvCons.db";
+
+// Replaces every "%s" of the template by the database path.
+std::string FormatConnectionString(const std::string& connectionTemplate, const std::string& path);
+
+// The connection string the console uses: [DATABASE] Connection with Path put in.
+std::string ConnectionString(const settings::IniFile& ini);
+
+// The value of one keyword of a connection string ("Database", "Driver"), ignoring case;
+// empty when absent. Braces around the value are kept off.
+std::string ConnectionKeyword(const std::string& connectionString, const std::string& keyword);
+
+}  // namespace records

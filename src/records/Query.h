@@ -1,0 +1,143 @@
+#pragma once
+// CQuery: the one gateway between the program and its records database. It wraps one
+// ODBC environment, one connection and one statement, binds every result column as
+// text and offers the column values by index or by name.
+//
+// Every value that comes from an operator, a file or the programmer goes into a
+// statement as a `?` parameter (Execute with parameters: SQLPrepare, SQLBindParameter,
+// SQLExecute); only fixed statement texts run through SQLExecDirect.
+//
+// The ODBC drivers assume one thread per connection: a CQuery is used on the
+// user-interface thread only and holds no lock.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class MessageTarget;
+}
+
+namespace records {
+
+// One statement parameter: text, a 32-bit integer or null.
+class SqlValue {
+public:
+    enum class Kind { Text, Int, Null };
+
+    SqlValue(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
+    SqlValue(const char* text) : kind_(Kind::Text), text_(text) {}
+    SqlValue(int32_t value) : kind_(Kind::Int), int_(value) {}
+    static SqlValue Null() { return SqlValue(); }
+
+    Kind GetKind() const { return kind_; }
+    const std::string& Text() const { return text_; }
+    const int32_t& Int() const { return int_; }
+
+private:
+    SqlValue() : kind_(Kind::Null) {}
+    Kind kind_;
+    std::string text_;
+    int32_t int_ = 0;
+};
+
+class CQuery {
+public:
+    // ODBC return codes (SQLRETURN); the ODBC headers stay out of this header.
+    using Return = int16_t;
+    static constexpr Return kSuccess = 0;
+    static constexpr Return kSuccessWithInfo = 1;
+    static constexpr Return kNoData = 100;
+    static constexpr Return kError = -1;
+
+    static constexpr int kMaxColumns = 100;
+    static constexpr int kValueBufferSize = 256;  // bound with a length of 255: 254 characters
+    static constexpr int kBoundLength = 255;
+    static constexpr int kNameBufferSize = 30;   // column names of up to 29 characters
+
+    // GetInt status values.
+    static constexpr int32_t kNull = -100;
+    static constexpr int32_t kNoColumn = -102;
+
+    // GetString status texts.
+    static constexpr const char* kNullText = "NULL";
+    static constexpr const char* kNoColumnText = "CQUERYNOCOL";
+    static constexpr const char* kUnknownNameText = "ERROR:Colume not found";
+
+    // Texts of the too-wide-result notice.
+    static constexpr const char* kOverColumnText = "Over max. column";
+    static constexpr const char* kOverColumnCaption = "CQuery error";
+
+    // Shows a notice (text, caption). Core code shows no dialog: the console installs a
+    // handler that turns the notice into a message box (records/ui/QueryNotice.h).
+    using NoticeHandler = std::function<void(const std::string& text, const std::string& caption)>;
+
+    CQuery();
+    virtual ~CQuery();
+    CQuery(const CQuery&) = delete;
+    CQuery& operator=(const CQuery&) = delete;
+
+    // The target that receives the diagnostic lines (WMU_LOG_LINE, kind 5) through the
+    // UI queue. Without a target or a queue the lines go to the trace channel.
+    void SetNotifyWindow(platform::MessageTarget* target);
+    // Without a handler, the notice is sent as a diagnostic line.
+    void SetNoticeHandler(NoticeHandler handler);
+
+    // Connects with a full ODBC connection string (see records/DatabaseSettings.h).
+    // 1 connected, 0 failed (the driver's diagnostics are reported).
+    int Connect(const std::string& connectionString);
+    bool IsConnected() const { return connected_; }
+
+    // Runs a fixed statement text. 1 done (no-data counts as done), 0 failed.
+    int Execute(const std::string& sql);
+    // Runs a statement with `?` markers, one value per marker, in order.
+    int Execute(const std::string& sql, const std::vector<SqlValue>& params);
+
+    // The ODBC return code of SQLFetch (kNoData, 100, when no row is left).
+    Return Fetch();
+    void CloseStatement();
+
+    // 1-based index of the first column of that name, ignoring case; -1 when none.
+    int FindColumn(std::string_view name) const;
+
+    int32_t GetInt(int column) const;
+    int32_t GetInt(std::string_view name) const;
+
+    // The value text, "NULL" or "CQUERYNOCOL" (by name: "ERROR:Colume not found" for an
+    // unknown name), cut to at most maxChars characters (the caller's field width;
+    // a multi-byte character is never split).
+    std::string GetString(int column, std::size_t maxChars = kBoundLength) const;
+    std::string GetString(std::string_view name, std::size_t maxChars = kBoundLength) const;
+    bool IsNull(int column) const;
+
+    // Sends every diagnostic record of the statement handle to the notification target.
+    void ReportDiagnostics();
+
+    Return LastReturn() const { return ret_; }
+    int ColumnCount() const { return numCols_; }
+    const std::string& ColumnName(int column) const;
+
+private:
+    struct Odbc;  // the handles and the bound buffers
+
+    int BindResult();
+    void ReportDiagnosticsOf(int16_t handleType, void* handle);
+    void SendLine(const std::string& text);
+    std::string_view ValueOf(int column) const;
+
+    std::unique_ptr<Odbc> d_;
+    bool connected_ = false;
+    Return ret_ = kSuccess;
+    int16_t numCols_ = 0;
+
+    platform::MessageTarget* notify_ = nullptr;
+    NoticeHandler notice_;
+};
+
+// Cuts UTF-8 text to at most maxChars characters.
+std::string CutChars(std::string_view text, std::size_t maxChars);
+
+}  // namespace records

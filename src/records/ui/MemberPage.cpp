@@ -1,0 +1,297 @@
+#include "records/ui/MemberPage.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "records/Password.h"
+#include "records/Statements.h"
+#include "records/ui/Artwork.h"
+#include "records/ui/MessageBox.h"
+
+namespace records::ui {
+
+namespace {
+
+const char* const kRequired = "Enter required item(s)!         \n\n";
+const char* const kNoPassword = "The password is not input         \n\n";
+const char* const kSameId = "The same ID is registered         \n\n";
+const char* const kSameIdAlready = "The same ID is registered already. Please try again.         \n\n";
+const char* const kModifyAsk = "Would you modify the selected member?         \n\n";
+const char* const kDeleteAsk = "Selected member be deleted forever         \n\nContinue?\n\n";
+const char* const kDeleteNone = "Please press the button after \n\nchecked the items to delete.         \n\n";
+
+enum Column { kIdColumn, kNameColumn, kLevelColumn };
+
+QLineEdit* MakeEdit(const char* objectName, std::size_t maxChars, bool hidden, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(objectName);
+    e->setMaxLength(static_cast<int>(maxChars));
+    if (hidden) e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_(query) {
+    auto* listFrame = new QGroupBox("List", this);
+    list_ = new QTableWidget(0, 3, listFrame);
+    list_->setObjectName("memberList");
+    list_->setHorizontalHeaderLabels({"ID", "Name", "Level"});
+    list_->horizontalHeaderItem(kIdColumn)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list_->horizontalHeaderItem(kNameColumn)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list_->horizontalHeaderItem(kLevelColumn)->setTextAlignment(Qt::AlignCenter);
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->verticalHeader()->hide();
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* listLayout = new QVBoxLayout(listFrame);
+    listLayout->addWidget(list_);
+
+    id_ = MakeEdit("idEdit", kMemberIdChars, false, this);
+    password_ = MakeEdit("passwordEdit", kPasswordChars, true, this);
+    retype_ = MakeEdit("retypeEdit", kPasswordChars, true, this);
+    name_ = MakeEdit("nameEdit", kNameChars, false, this);
+    number_ = MakeEdit("numberEdit", kNumberChars, false, this);
+    level_ = new QComboBox(this);
+    level_->setObjectName("levelCombo");
+    level_->addItems({kLevelWorker, kLevelAdmin});
+
+    auto* boxes = new QGridLayout;
+    int r = 0;
+    for (auto [label, widget] : {std::pair<const char*, QWidget*>{"ID :", id_},
+                                 {"Password :", password_},
+                                 {"Re-type :", retype_},
+                                 {"Name :", name_},
+                                 {"Number :", number_},
+                                 {"Level :", level_}}) {
+        boxes->addWidget(new QLabel(label, this), r, 0);
+        boxes->addWidget(widget, r, 1);
+        ++r;
+    }
+
+    auto* add = new QPushButton(ButtonIcon(ButtonArt::Add), "&Add", this);
+    add->setObjectName("addButton");
+    auto* modify = new QPushButton(ButtonIcon(ButtonArt::Modify), "&Modify", this);
+    modify->setObjectName("modifyButton");
+    auto* del = new QPushButton(ButtonIcon(ButtonArt::Delete), "&Delete", this);
+    del->setObjectName("deleteButton");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(modify);
+    buttons->addWidget(del);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(boxes);
+    right->addStretch();
+    right->addLayout(buttons);
+    auto* page = new QHBoxLayout(this);
+    page->addWidget(listFrame, 3);
+    page->addLayout(right, 2);
+
+    connect(add, &QPushButton::clicked, this, &MemberPage::OnAdd);
+    connect(modify, &QPushButton::clicked, this, &MemberPage::OnModify);
+    connect(del, &QPushButton::clicked, this, &MemberPage::OnDelete);
+    connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { OnRowClicked(row); });
+
+    FillList();
+}
+
+void MemberPage::FillList() {
+    std::vector<MemberRow> members;
+    if (!ListMembers(query_, members)) return;
+    list_->setRowCount(0);
+    for (const MemberRow& m : members) {
+        const int row = list_->rowCount();
+        list_->insertRow(row);
+        SetListRow(row, m);
+    }
+}
+
+void MemberPage::SetListRow(int row, const MemberRow& m) {
+    const Qt::CheckState check =
+        list_->item(row, kIdColumn) ? list_->item(row, kIdColumn)->checkState() : Qt::Unchecked;
+    auto* id = new QTableWidgetItem(Q(m.id));
+    id->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    id->setCheckState(check);
+    auto* name = new QTableWidgetItem(Q(m.name));
+    name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    auto* level = new QTableWidgetItem(MemberLevelText(m.memberClass));
+    level->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    level->setTextAlignment(Qt::AlignCenter);
+    list_->setItem(row, kIdColumn, id);
+    list_->setItem(row, kNameColumn, name);
+    list_->setItem(row, kLevelColumn, level);
+}
+
+void MemberPage::OnRowClicked(int row) {
+    const QTableWidgetItem* item = list_->item(row, kIdColumn);
+    if (!item) return;
+    MemberRow m;
+    if (FindMember(query_, item->text().toStdString(), m, MemberLookup::Clicked) != Lookup::Found) return;
+    current_ = m;
+    storedId_ = m.id;
+    id_->setText(Q(m.id));
+    name_->setText(Q(m.name));
+    number_->setText(Q(m.number.value_or("")));
+    // Any level but 0 is an administrator, as the list shows it.
+    level_->setCurrentIndex(m.memberClass == 0 ? 0 : 1);
+    password_->clear();
+    retype_->clear();
+}
+
+void MemberPage::ReadBoxes() {
+    current_.id = id_->text().toStdString();
+    current_.name = name_->text().toStdString();
+    current_.number = number_->text().toStdString();
+    current_.memberClass = level_->currentIndex() == 1 ? 1 : 0;
+}
+
+void MemberPage::Refuse(const char* text, const char* caption) {
+    ShowMessage(this, QMessageBox::Warning, text, caption);
+}
+
+bool MemberPage::Validate(Save save, const std::string& previousId, std::string& newPassword) {
+    if (current_.id.empty() || current_.name.empty()) {
+        Refuse(kRequired);
+        return false;
+    }
+    const QString pass = password_->text();
+    const QString again = retype_->text();
+    newPassword.clear();
+    if (pass.isEmpty() && again.isEmpty()) {
+        if (save == Save::Add) {
+            Refuse(kNoPassword);
+            return false;
+        }
+    } else if (pass != again) {
+        Refuse(kNoPassword);
+        return false;
+    } else {
+        newPassword = pass.toStdString();
+    }
+    MemberRow existing;
+    switch (FindMember(query_, current_.id, existing, MemberLookup::UniqueCheck)) {
+        case Lookup::Failed:
+            return false;  // the diagnostics are in the console log; nothing is written
+        case Lookup::NotFound:
+            return true;
+        case Lookup::Found:
+            break;
+    }
+    if (save == Save::Add) {
+        Refuse(kSameId);
+        return false;
+    }
+    if (current_.id != previousId) {
+        Refuse(kSameIdAlready, "ZorvCons");
+        return false;
+    }
+    return true;
+}
+
+void MemberPage::OnAdd() {
+    ReadBoxes();
+    std::string password;
+    if (!Validate(Save::Add, {}, password)) return;
+    current_.pass = HashPassword(password);
+    if (!current_.pass->empty() && InsertMember(query_, current_)) {
+        const int row = list_->rowCount();
+        list_->insertRow(row);
+        SetListRow(row, current_);
+    }
+    ClearBoxes();
+}
+
+void MemberPage::OnModify() {
+    if (ShowMessage(this, QMessageBox::Question, kModifyAsk, "MODIFY", QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    // The row to change is the one the current member was loaded from (or last saved as),
+    // not the ID of a refused try.
+    const std::string previousId = storedId_;
+    ReadBoxes();
+    std::string password;
+    if (!Validate(Save::Modify, previousId, password)) return;
+    if (!password.empty()) {
+        const std::string hash = HashPassword(password);
+        if (hash.empty()) return;
+        current_.pass = hash;
+    }
+    if (!UpdateMember(query_, previousId, current_)) return;
+    if (!previousId.empty()) storedId_ = current_.id;
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        if (list_->item(row, kIdColumn)->text().toStdString() == previousId) {
+            SetListRow(row, current_);
+            break;
+        }
+    }
+}
+
+void MemberPage::OnDelete() {
+    if (ShowMessage(this, QMessageBox::Question, kDeleteAsk, "DELETE", QMessageBox::Ok | QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    int deleted = 0;
+    for (int row = 0; row < list_->rowCount();) {
+        const QTableWidgetItem* item = list_->item(row, kIdColumn);
+        if (item->checkState() == Qt::Checked && DeleteMember(query_, item->text().toStdString())) {
+            list_->removeRow(row);
+            ++deleted;
+        } else {
+            ++row;
+        }
+    }
+    if (deleted == 0) {
+        Refuse(kDeleteNone, "ZorvCons");
+        return;
+    }
+    ClearBoxes();
+}
+
+void MemberPage::ClearBoxes() {
+    current_ = MemberRow{};
+    storedId_.clear();
+    for (QLineEdit* e : {id_, password_, retype_, name_, number_}) e->clear();
+    level_->setCurrentIndex(0);
+}
+
+void MemberPage::FitColumns() {
+    const int width = list_->viewport()->width();
+    list_->setColumnWidth(kIdColumn, width * 3 / 9);
+    list_->setColumnWidth(kNameColumn, width * 4 / 9);
+}
+
+void MemberPage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    FitColumns();
+}
+
+void MemberPage::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    FitColumns();
+}
+
+void ShowMemberDialog(CQuery& query, QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Member");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new MemberPage(query, &dialog));
+    dialog.resize(620, 360);
+    dialog.exec();
+}
+
+}  // namespace records::ui

@@ -1,0 +1,32 @@
+#pragma once
+// The console's database and login steps at window creation: connect the one CQuery,
+// then run the login dialog. Any failure or a cancelled login asks the caller to end the
+// process with exit code 0 (nothing else to release: the query is destroyed here).
+#include <memory>
+#include <string>
+
+#include "records/Member.h"
+
+class QWidget;
+
+namespace platform {
+class MessageTarget;
+}
+
+namespace records {
+class CQuery;
+}
+
+namespace records::ui {
+
+enum class StartupResult { Proceed, Exit };
+
+// Creates query, gives it notify as the target of its diagnostic lines (the console),
+// connects with connectionString (records::ConnectionString) and runs the login dialog
+// modally on member, with [Administrator] from the handler's INI file. On a failed
+// connection the "DATABASE CONNECT ERROR" box owned by owner comes first. After OK the
+// statement is closed and the query stays connected for the rest of the program.
+StartupResult ConnectAndLogin(QWidget* owner, std::unique_ptr<CQuery>& query, LoggedMember& member,
+                              const std::string& connectionString, platform::MessageTarget* notify = nullptr);
+
+}  // namespace records::ui

@@ -1,0 +1,113 @@
+// The provisioning of a records database, as a library and as the zorv-provision command.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "TestDatabase.h"
+#include "records/Password.h"
+#include "records/Query.h"
+#include "records/Statements.h"
+#include "tools/provision/Provision.h"
+
+namespace records::test {
+namespace {
+
+class ProvisionTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { ZORV_REQUIRE(db_); }
+    TestDatabase db_{GetParam(), /*withTables=*/false};
+};
+
+TEST_P(ProvisionTest, CreatesBothTablesAndTheAdministratorOnce) {
+    const provision::FirstAdmin admin{"boss", "The Boss", "0001", "Boss-Pw1"};
+    std::string message;
+    ASSERT_EQ(provision::Provision(db_.ConnectionString(), &admin, message), provision::Result::Created) << message;
+
+    CQuery q;
+    ASSERT_EQ(q.Connect(db_.ConnectionString()), 1);
+    EXPECT_TRUE(provision::TableExists(q, "member"));
+    EXPECT_TRUE(provision::TableExists(q, "work_report"));
+    MemberRow row;
+    ASSERT_EQ(FindMemberForLogin(q, "boss", row), Lookup::Found);
+    EXPECT_EQ(row.memberClass, 1);
+    ASSERT_TRUE(row.pass);
+    EXPECT_EQ(CheckPassword(*row.pass, "Boss-Pw1"), PasswordCheck::Match);
+
+    // The count columns default to 0; every limit of the handler fits.
+    const WorkReportKey key{std::string(49, 'd'), std::string(259, 'f'), "2024/01/31"};
+    ASSERT_TRUE(InsertWorkReport(q, key, "FFFFFFFF", std::string(51, 'w'), 2147483647));
+    WorkReportRow report;
+    ASSERT_EQ(FindWorkReport(q, key, report), Lookup::Found);
+    EXPECT_EQ(report.total + report.pass + report.fail + report.times, 0);
+    EXPECT_TRUE(InsertMember(q, MemberRow{std::string(29, 'i'), HashPassword("x"), std::string(50, 'n'),
+                                          std::string(11, '1'), 0}));
+
+    // A second run refuses and changes nothing.
+    EXPECT_EQ(provision::Provision(db_.ConnectionString(), &admin, message), provision::Result::TablesExist);
+    std::vector<MemberRow> members;
+    ASSERT_TRUE(ListMembers(q, members));
+    EXPECT_EQ(members.size(), 2u);
+}
+
+TEST_P(ProvisionTest, RefusesWhenEitherTableExists) {
+    db_.Exec("CREATE TABLE work_report (device VARCHAR(49))");
+    std::string message;
+    EXPECT_EQ(provision::Provision(db_.ConnectionString(), nullptr, message), provision::Result::TablesExist);
+    EXPECT_NE(message.find("work_report"), std::string::npos);
+    CQuery q;
+    ASSERT_EQ(q.Connect(db_.ConnectionString()), 1);
+    EXPECT_FALSE(provision::TableExists(q, "member"));
+}
+
+TEST_P(ProvisionTest, RefusesAnAdministratorOutsideTheLimits) {
+    const provision::FirstAdmin bad[] = {
+        {"", "Boss", "", "pw"},
+        {"thirteen-char", "Boss", "", "pw"},
+        {"boss", "", "", "pw"},
+        {"boss", "Boss", "123456789012", "pw"},
+        {"boss", "Boss", "", ""},
+        {"boss", "Boss", "", "twelve-chars"},  // the login dialog takes 11
+    };
+    for (const auto& a : bad) {
+        SCOPED_TRACE(a.id + "/" + a.name + "/" + a.number + "/" + a.password);
+        std::string message;
+        EXPECT_EQ(provision::Provision(db_.ConnectionString(), &a, message), provision::Result::BadInput);
+    }
+    CQuery q;
+    ASSERT_EQ(q.Connect(db_.ConnectionString()), 1);
+    EXPECT_FALSE(provision::TableExists(q, "member"));  // nothing was created
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProvisionTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+
+// The command itself, as an installer runs it in a new workspace.
+TEST(ProvisionCommand, MakesTheDefaultDatabaseOfAWorkspace) {
+    TestDatabase scratch(Engine::SQLite, false);
+    const std::string ws = scratch.Folder() + "/workspace";
+    std::filesystem::create_directories(ws);
+    const std::string run = "cd '" + ws + "' && printf 'Boss-Pw1\\n' | '" ZORV_PROVISION "' --admin-id boss --admin-name Boss";
+    EXPECT_EQ(std::system((run + " >/dev/null").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(ws + "/DB/ZorvCons.db"));
+    EXPECT_EQ(WEXITSTATUS(std::system((run + " 2>/dev/null").c_str())), 2);  // tables exist
+
+    // The handler's own connection string (with NoCreat=1) reaches the new file.
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path(ws);
+    CQuery q;
+    const bool connected = q.Connect("DRIVER={SQLite3};Database=DB/ZorvCons.db;Timeout=5000;NoCreat=1;") == 1;
+    MemberRow row;
+    const Lookup found = connected ? FindMemberForLogin(q, "boss", row) : Lookup::Failed;
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(found, Lookup::Found);
+
+    EXPECT_EQ(WEXITSTATUS(std::system(("'" ZORV_PROVISION "' --connection 'DRIVER={SQLite3};Database=" + ws +
+                                        "/nowhere/x/../../DB/ZorvCons.db;NoCreat=1;' --bogus 2>/dev/null")
+                                           .c_str())),
+              1);
+}
+
+}  // namespace
+}  // namespace records::test

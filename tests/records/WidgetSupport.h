@@ -1,0 +1,87 @@
+#pragma once
+// Qt support of the dialog tests: the application object and an answerer of message boxes,
+// so that no modal box waits for a person.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace records::test {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "records_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // lives to the end of the process
+    return *app;
+}
+
+// Answers every message box that shows while it lives: records what it said and clicks
+// the next scripted button (OK when the script is empty).
+class BoxAnswerer {
+public:
+    struct Seen {
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    explicit BoxAnswerer(std::deque<QMessageBox::StandardButton> script = {}) : script_(std::move(script)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    void Poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || box->property("answered").toBool()) continue;
+            box->setProperty("answered", true);
+            seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+            QMessageBox::StandardButton answer = QMessageBox::Ok;
+            if (!script_.empty()) {
+                answer = script_.front();
+                script_.pop_front();
+            }
+            QAbstractButton* button = box->button(answer);
+            if (!button) button = box->buttons().value(0);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
+    std::deque<QMessageBox::StandardButton> script_;
+    QTimer timer_;
+};
+
+// Runs fn once on the first visible modal dialog of type T (for dialogs run with exec()).
+template <typename T>
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(T*)> fn) : fn_(std::move(fn)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible() && fn_) {
+                auto fn = std::move(fn_);
+                fn_ = nullptr;
+                fn(d);
+            }
+        });
+        timer_.start();
+    }
+    bool Ran() const { return !fn_; }
+
+private:
+    std::function<void(T*)> fn_;
+    QTimer timer_;
+};
+
+}  // namespace records::test

@@ -1,0 +1,150 @@
+#include "tools/provision/Provision.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "records/DatabaseSettings.h"
+#include "records/Member.h"
+#include "records/Password.h"
+#include "records/Query.h"
+#include "records/Statements.h"
+
+namespace provision {
+
+namespace {
+
+std::size_t CharCount(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+bool IsSqlite(const std::string& connectionString) {
+    std::string driver = records::ConnectionKeyword(connectionString, "Driver");
+    std::transform(driver.begin(), driver.end(), driver.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return driver.find("sqlite") != std::string::npos;
+}
+
+}  // namespace
+
+const std::vector<std::string>& SchemaStatements() {
+    // Text widths are those the handler keeps, except "pass": it holds an Argon2id hash
+    // (about 97 characters), so it is 128 wide. m_no may be null.
+    static const std::vector<std::string> statements{
+        "CREATE TABLE member ("
+        "id VARCHAR(29) NOT NULL, "
+        "\"pass\" VARCHAR(128), "
+        "name VARCHAR(51), "
+        "m_no VARCHAR(11), "
+        "\"class\" INTEGER DEFAULT 0)",
+        "CREATE TABLE work_report ("
+        "device VARCHAR(49), "
+        "eprj_file VARCHAR(259), "
+        "file_chksum VARCHAR(8), "
+        "total INTEGER DEFAULT 0, "
+        "\"pass\" INTEGER DEFAULT 0, "
+        "fail INTEGER DEFAULT 0, "
+        "worker VARCHAR(51), "
+        "date1 VARCHAR(10), "
+        "\"begin\" INTEGER, "
+        "\"end\" INTEGER, "
+        "times INTEGER DEFAULT 0)",
+        // The console looks rows up by these three values many times a day.
+        "CREATE INDEX work_report_key ON work_report (device, eprj_file, date1)",
+    };
+    return statements;
+}
+
+std::string CheckFirstAdmin(const FirstAdmin& a) {
+    if (a.id.empty() || CharCount(a.id) > records::kMemberIdChars) return "the ID must have 1 to 12 characters";
+    if (a.name.empty() || CharCount(a.name) > records::kNameChars) return "the name must have 1 to 50 characters";
+    if (CharCount(a.number) > records::kNumberChars) return "the number may have at most 11 characters";
+    if (a.password.empty() || CharCount(a.password) > records::kPasswordChars)
+        return "the password must have 1 to 11 characters (what the login dialog takes)";
+    return {};
+}
+
+bool PrepareDatabaseFile(const std::string& connectionString, std::string& error) {
+    if (!IsSqlite(connectionString)) return true;
+    const std::string database = records::ConnectionKeyword(connectionString, "Database");
+    if (database.empty()) {
+        error = "the SQLite connection string names no Database";
+        return false;
+    }
+    const std::filesystem::path file(database);
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) {
+        error = "cannot make the folder " + file.parent_path().string() + ": " + ec.message();
+        return false;
+    }
+    if (!std::filesystem::exists(file, ec)) {
+        std::ofstream create(file, std::ios::binary);
+        if (!create) {
+            error = "cannot create " + database;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TableExists(records::CQuery& q, const std::string& table) {
+    // Table names are fixed words of this program, never outside input.
+    const bool readable = q.Execute("SELECT * FROM " + table + " WHERE 1 = 0") == 1;
+    q.CloseStatement();
+    return readable;
+}
+
+Result CreateSchema(records::CQuery& q, const FirstAdmin* admin, std::string& message) {
+    if (admin) {
+        const std::string why = CheckFirstAdmin(*admin);
+        if (!why.empty()) {
+            message = "administrator refused: " + why;
+            return Result::BadInput;
+        }
+    }
+    for (const char* table : {"member", "work_report"}) {
+        if (TableExists(q, table)) {
+            message = std::string("the table ") + table + " exists already; nothing was changed";
+            return Result::TablesExist;
+        }
+    }
+    for (const std::string& ddl : SchemaStatements()) {
+        if (!q.Execute(ddl)) {
+            message = "refused: " + ddl;
+            return Result::Failed;
+        }
+    }
+    message = "created the tables member and work_report";
+    if (admin) {
+        records::MemberRow row;
+        row.id = admin->id;
+        row.pass = records::HashPassword(admin->password);
+        row.name = admin->name;
+        row.number = admin->number;
+        row.memberClass = 1;
+        if (row.pass->empty() || !records::InsertMember(q, row)) {
+            message += "; the administrator could not be added";
+            return Result::Failed;
+        }
+        message += " and the administrator " + admin->id;
+    }
+    return Result::Created;
+}
+
+Result Provision(const std::string& connectionString, const FirstAdmin* admin, std::string& message) {
+    if (!PrepareDatabaseFile(connectionString, message)) return Result::Failed;
+    records::CQuery q;
+    if (!q.Connect(connectionString)) {
+        message = "cannot connect to the database";
+        return Result::ConnectFailed;
+    }
+    return CreateSchema(q, admin, message);
+}
+
+}  // namespace provision

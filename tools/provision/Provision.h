@@ -1,0 +1,45 @@
+#pragma once
+// Provisioning of a records database: the two tables member and work_report (with the
+// column types, widths and defaults the handler relies on) and, optionally, the first
+// administrator member. It refuses a database that already holds either table. The
+// handler itself never creates, alters or drops a table.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace records {
+class CQuery;
+}
+
+namespace provision {
+
+// The DDL, in order. The same texts run on SQLite and PostgreSQL.
+const std::vector<std::string>& SchemaStatements();
+
+struct FirstAdmin {
+    std::string id;        // 1 to 12 characters
+    std::string name;      // 1 to 50 characters
+    std::string number;    // up to 11 characters
+    std::string password;  // 1 to 11 characters (what the login dialog takes); stored hashed
+};
+
+// Empty when the values fit the member page's limits, else the reason.
+std::string CheckFirstAdmin(const FirstAdmin& admin);
+
+enum class Result { Created, TablesExist, ConnectFailed, Failed, BadInput };
+
+// For an SQLite connection string: makes the folder of its Database file and an empty
+// file when missing (an empty file is an empty SQLite database), so that a string with
+// NoCreat=1, like the handler's, can be used as it is. Other drivers: nothing to do.
+bool PrepareDatabaseFile(const std::string& connectionString, std::string& error);
+
+// Whether a table of that name can be read.
+bool TableExists(records::CQuery& q, const std::string& table);
+
+// Creates both tables on a connected query and adds the administrator when given.
+Result CreateSchema(records::CQuery& q, const FirstAdmin* admin, std::string& message);
+
+// Connects, checks and creates. message says what was done or what went wrong.
+Result Provision(const std::string& connectionString, const FirstAdmin* admin, std::string& message);
+
+}  // namespace provision

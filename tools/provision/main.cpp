@@ -1,0 +1,120 @@
+// zorv-provision: creates the records tables of the handler in a new SQLite file or an
+// empty PostgreSQL database, and can add the first administrator member.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "records/DatabaseSettings.h"
+#include "settings/IniFile.h"
+#include "tools/provision/Provision.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: zorv-provision [--ini FILE] [--connection STRING] [--database PATH]\n"
+    "                      [--admin-id ID --admin-name NAME [--admin-number NUMBER]]\n"
+    "\n"
+    "Creates the tables member and work_report. The connection string is the handler's:\n"
+    "[DATABASE] Connection of the INI file (default ZorvCons.ini in the working directory),\n"
+    "or --connection; %s in it stands for the database path ([DATABASE] Path, or --database,\n"
+    "default DB/ZorvCons.db). A database that holds either table is left untouched.\n"
+    "With --admin-id the first administrator member is added; its password is read from\n"
+    "standard input (asked twice, without echo, on a terminal) and stored hashed.\n"
+    "Exit codes: 0 created, 1 error, 2 tables exist, 3 no connection.\n";
+
+// Reads one line; without echo on a terminal.
+bool ReadSecretLine(const char* prompt, std::string& out) {
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved{};
+    if (tty) {
+        std::fputs(prompt, stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const bool ok = static_cast<bool>(std::getline(std::cin, out));
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string iniPath = "ZorvCons.ini";
+    std::string connection, database;
+    bool haveConnection = false, haveDatabase = false;
+    provision::FirstAdmin admin;
+    bool withAdmin = false, haveName = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zorv-provision: %s needs a value\n", a.c_str());
+                std::exit(1);
+            }
+            into = argv[++i];
+        };
+        if (a == "--ini") value(iniPath);
+        else if (a == "--connection") { value(connection); haveConnection = true; }
+        else if (a == "--database") { value(database); haveDatabase = true; }
+        else if (a == "--admin-id") { value(admin.id); withAdmin = true; }
+        else if (a == "--admin-name") { value(admin.name); haveName = true; }
+        else if (a == "--admin-number") value(admin.number);
+        else if (a == "-h" || a == "--help") { std::fputs(kUsage, stdout); return 0; }
+        else {
+            std::fprintf(stderr, "zorv-provision: unknown argument %s\n\n%s", a.c_str(), kUsage);
+            return 1;
+        }
+    }
+    if (withAdmin && !haveName) {
+        std::fputs("zorv-provision: --admin-id needs --admin-name\n", stderr);
+        return 1;
+    }
+
+    settings::IniFile ini(iniPath);
+    if (!haveConnection)
+        connection = ini.GetString(records::kDatabaseSection, records::kConnectionKey, records::kDefaultConnection, 1024);
+    if (!haveDatabase)
+        database = ini.GetString(records::kDatabaseSection, records::kPathKey, records::kDefaultDatabasePath, 260);
+    const std::string connectionString = records::FormatConnectionString(connection, database);
+
+    if (withAdmin) {
+        if (!ReadSecretLine("Password of the administrator: ", admin.password)) {
+            std::fputs("zorv-provision: no password on standard input\n", stderr);
+            return 1;
+        }
+        if (isatty(STDIN_FILENO)) {
+            std::string again;
+            if (!ReadSecretLine("Re-type: ", again) || again != admin.password) {
+                std::fputs("zorv-provision: the passwords differ\n", stderr);
+                return 1;
+            }
+        }
+        const std::string why = provision::CheckFirstAdmin(admin);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zorv-provision: %s\n", why.c_str());
+            return 1;
+        }
+    }
+
+    std::string message;
+    const provision::Result r = provision::Provision(connectionString, withAdmin ? &admin : nullptr, message);
+    std::fprintf(r == provision::Result::Created ? stdout : stderr, "zorv-provision: %s\n", message.c_str());
+    switch (r) {
+        case provision::Result::Created: return 0;
+        case provision::Result::TablesExist: return 2;
+        case provision::Result::ConnectFailed: return 3;
+        default: return 1;
+    }
+}
