@@ -1,0 +1,246 @@
+#include "remotelib/RemoteServer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "remotelib/Wire.h"
+
+namespace remotelib {
+
+namespace {
+// Commands are a few bytes each; a programmer that reads nothing for this long is not
+// going to read the rest either, so later commands are dropped rather than kept.
+constexpr std::size_t kMaxPendingOut = 64 * 1024;
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+}  // namespace
+
+RemoteServer::~RemoteServer() { Stop(); }
+
+bool RemoteServer::Start(const Notifications& n, const std::string& address,
+                         const std::string& service, std::string& error) {
+    if (Running()) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* list = nullptr;
+    int rc = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &list);
+    if (rc != 0) {
+        error = "cannot listen on " + address + " port " + service + ": " + ::gai_strerror(rc);
+        return false;
+    }
+    std::string reason;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                          a->ai_protocol);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            continue;
+        }
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (a->ai_family == AF_INET6)  // each family on its own socket
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            continue;
+        }
+        listeners_.push_back(fd);
+    }
+    ::freeaddrinfo(list);
+    if (listeners_.empty()) {
+        error = "cannot listen on " + address + " port " + service + ": " +
+                (reason.empty() ? std::string("no address") : reason);
+        return false;
+    }
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot start the remote-control thread: ") + std::strerror(errno);
+        for (int& fd : listeners_) CloseFd(fd);
+        listeners_.clear();
+        return false;
+    }
+    notify_ = n;
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void RemoteServer::Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        Wake();  // asked from a notification: the thread ends after it returns
+        return;
+    }
+    Wake();
+    thread_.join();
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        CloseFd(client_);
+        out_.clear();
+    }
+    connected_ = false;
+    for (int& fd : listeners_) CloseFd(fd);
+    listeners_.clear();
+    CloseFd(wake_[0]);
+    CloseFd(wake_[1]);
+    in_.clear();
+    overflow_ = false;
+}
+
+void RemoteServer::Wake() {
+    if (wake_[1] >= 0) {
+        char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
+    }
+}
+
+void RemoteServer::SendLine(std::string_view line) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (client_ < 0) return;
+    if (out_.size() + line.size() + 1 > kMaxPendingOut) return;
+    out_.append(line);
+    out_ += '\n';
+    FlushLocked();
+    if (!out_.empty()) Wake();  // the thread waits for the socket to take the rest
+}
+
+void RemoteServer::Flush() {
+    std::lock_guard<std::mutex> lock(mu_);
+    FlushLocked();
+}
+
+void RemoteServer::FlushLocked() {
+    while (client_ >= 0 && !out_.empty()) {
+        ssize_t n = ::send(client_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            out_.erase(0, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // EAGAIN: later. A broken connection: the thread's read finds it.
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) out_.clear();
+            break;
+        }
+    }
+}
+
+void RemoteServer::Run() {
+    std::vector<pollfd> fds;
+    while (!stop_) {
+        fds.clear();
+        fds.push_back({wake_[0], POLLIN, 0});
+        for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+        int client;
+        bool wantWrite;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            client = client_;
+            wantWrite = !out_.empty();
+        }
+        if (client >= 0)
+            fds.push_back({client, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0});
+        int rc = ::poll(fds.data(), fds.size(), -1);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) {
+            char buf[64];
+            while (::read(wake_[0], buf, sizeof buf) > 0) {}
+        }
+        if (stop_) break;
+        for (std::size_t i = 0; i < listeners_.size(); ++i)
+            if (fds[1 + i].revents & POLLIN) Accept(listeners_[i]);
+        if (client >= 0) {
+            const pollfd& c = fds.back();
+            if (c.revents & POLLOUT) Flush();
+            if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
+                if (!ReadClient()) DropClient();
+            }
+        }
+    }
+}
+
+void RemoteServer::Accept(int listener) {
+    for (;;) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (client_ >= 0) {  // one programmer application at a time
+                ::close(fd);
+                continue;
+            }
+            client_ = fd;
+            out_.clear();
+        }
+        // Short command lines must not wait for the peer's delayed acknowledgement.
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        in_.clear();
+        overflow_ = false;
+        connected_ = true;
+        if (notify_.count) notify_.count(1);
+        if (notify_.connected) notify_.connected();
+    }
+}
+
+bool RemoteServer::ReadClient() {
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::recv(client_, buf, sizeof buf, 0);
+        if (n == 0) return false;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        // Whole lines only: a line is delivered when its line feed has arrived.
+        for (ssize_t i = 0; i < n; ++i) {
+            char c = buf[i];
+            if (c == '\n') {
+                Deliver(in_);
+                in_.clear();
+                overflow_ = false;
+            } else if (in_.size() < remotewire::kMaxLine) {
+                in_ += c;
+            } else {
+                overflow_ = true;  // the rest of an over-long line is dropped
+            }
+            if (stop_) return true;
+        }
+    }
+}
+
+void RemoteServer::DropClient() {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        CloseFd(client_);
+        out_.clear();
+    }
+    connected_ = false;
+    // A last reply that the programmer did not end with a line feed still counts.
+    if (!in_.empty()) Deliver(in_);
+    in_.clear();
+    overflow_ = false;
+    if (notify_.count) notify_.count(0);
+    if (notify_.disconnected) notify_.disconnected();
+}
+
+void RemoteServer::Deliver(const std::string& line) {
+    if (notify_.text && !stop_) notify_.text(line.c_str());
+}
+
+}  // namespace remotelib

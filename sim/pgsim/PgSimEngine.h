@@ -1,0 +1,83 @@
+#pragma once
+// The programmer simulator's engine: connects to the console's remote-control server,
+// takes the commands of the line protocol and answers with the programmer's reply lines.
+// Qt Core only; the window (ui/) watches it through its signals.
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <random>
+#include <string>
+
+#include "sim/pgsim/PgSimOptions.h"
+
+class QSocketNotifier;
+
+namespace pgsim {
+
+class Engine : public QObject {
+    Q_OBJECT
+public:
+    explicit Engine(const Options& o, QObject* parent = nullptr);
+    ~Engine() override;
+
+    void Begin();  // first connect, after the configured delay
+
+    bool Connected() const { return fd_ >= 0; }
+    bool Running() const { return opCode_ != 0; }
+    bool Visible() const { return visible_; }
+    int Progress() const { return progress_; }
+    const std::string& Phase() const { return phase_; }
+    const std::string& LastResult() const { return lastResult_; }
+    const std::string& Manufacturer() const { return manufacturer_; }
+    const std::string& Device() const { return device_; }
+    uint32_t Checksum() const { return checksum_; }
+    const std::string& LoadedPath() const { return loadedPath_; }
+    // "connects=1 lines=5 program=2 ..." in a fixed order.
+    std::string CountsText() const;
+
+signals:
+    void StateChanged();
+    void VisibilityRequested(bool visible);
+    void Finished();  // the close command: the application ends
+
+private:
+    void TryConnect();
+    void OnReadable();
+    void Disconnect();
+    void HandleLine(const std::string& line);
+    void Reply(const std::string& line);
+    void StartOperation(const std::string& op);
+    void Step();
+    void Finish();
+    void Load(bool project, const std::string& path);
+    void Count(const std::string& key);
+    void WriteCounts() const;
+
+    Options o_;
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer connectTimer_;
+    QTimer stepTimer_;
+    std::string in_;
+    std::mt19937 random_;
+    std::map<std::string, int> counts_;
+    int failFirstLeft_;
+
+    int opCode_ = 0;          // 0 idle, else the operation running
+    std::string opName_;
+    std::vector<std::string> phases_;
+    std::size_t phaseIndex_ = 0;
+    int stepInPhase_ = 0;
+    int progress_ = 0;
+    std::string phase_;
+    std::string lastResult_;
+
+    std::string manufacturer_, device_;
+    uint32_t checksum_ = 0;
+    std::string loadedPath_;
+    std::string serialMode_;
+    uint32_t serial_ = 0;
+    bool visible_ = true;
+};
+
+}  // namespace pgsim

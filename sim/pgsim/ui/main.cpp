@@ -1,0 +1,78 @@
+// pgsim: the programmer simulator that the console launches in place of the programmer
+// application. It connects to the console's remote-control server and answers its
+// commands with the programmer's reply lines. See docs/remote-protocol.md.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "sim/pgsim/PgSimEngine.h"
+#include "sim/pgsim/PgSimOptions.h"
+#include "sim/pgsim/ui/PgSimWindow.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+bool HasDisplay() {
+    return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") ||
+           std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pgsim::Options o;
+    std::string message;
+    bool help = false;
+    if (!pgsim::ParseOptions(argc, argv, o, message, help)) {
+        std::fprintf(stderr, "%s\n%s", message.c_str(), pgsim::Usage().c_str());
+        return 2;
+    }
+    if (help) {
+        std::printf("%s", pgsim::Usage().c_str());
+        return 0;
+    }
+    if (!o.headless && !HasDisplay()) {
+        std::fprintf(stderr, "pgsim: no display, running without a window\n");
+        o.headless = true;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    if (o.headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+
+    // SIGTERM and SIGINT end the event loop normally, so the counts are printed.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        std::signal(SIGTERM, OnSignal);
+        std::signal(SIGINT, OnSignal);
+        auto* sn = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app.get());
+        QObject::connect(sn, &QSocketNotifier::activated, app.get(), &QCoreApplication::quit);
+    }
+
+    pgsim::Engine engine(o);
+    QObject::connect(&engine, &pgsim::Engine::Finished, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    std::unique_ptr<pgsim::Window> window;
+    if (!o.headless) {
+        window = std::make_unique<pgsim::Window>(engine);
+        window->show();
+    }
+    engine.Begin();
+    int rc = app->exec();
+    std::printf("pgsim counts: %s\n", engine.CountsText().c_str());
+    std::fflush(stdout);
+    return rc;
+}

@@ -1,0 +1,95 @@
+// The binding of the remote-control library: load failure, missing names, the configured
+// path, and unbinding while the library's thread hands a line to the UI thread.
+#include <dlfcn.h>
+
+#include "LinkFixture.h"
+#include "platform/Trace.h"
+
+using namespace progtest;
+
+namespace {
+
+std::mutex g_traceMutex;
+std::vector<std::string> g_traces;
+void CaptureTrace(const std::string& t) {
+    std::lock_guard<std::mutex> lk(g_traceMutex);
+    g_traces.push_back(t);
+}
+
+TEST(Binding, MissingLibraryFailsAndEveryCallDoesNothing) {
+    CRemoteLib lib;
+    EXPECT_FALSE(lib.Bind("/nonexistent/libremotelb.so"));
+    EXPECT_FALSE(lib.IsBound());
+    EXPECT_NE(lib.BindError().find("/nonexistent/libremotelb.so"), std::string::npos);
+    EXPECT_FALSE(lib.CreateServerAndMakeListenToClients(nullptr, nullptr, nullptr, nullptr, "telnet"));
+    EXPECT_EQ(lib.ServerHasConnectedClient(), 0);
+    lib.SEND_CMD_ProgramDevice();
+    lib.SEND_CMD_LoadProject("x");
+    lib.ClientServerProcessMessages();
+    lib.Unbind();
+}
+
+TEST(Binding, MissingNamesAreTracedAndLeftEmpty) {
+    g_traces.clear();
+    platform::TraceSetHook(CaptureTrace);
+    CRemoteLib lib;
+    ASSERT_TRUE(lib.Bind(ZORV_PARTIAL_LIB));
+    platform::TraceSetHook(nullptr);
+    EXPECT_EQ(g_traces.size(), 12u);  // 14 names, 2 present
+    bool sawProgram = false;
+    for (const std::string& t : g_traces) {
+        EXPECT_EQ(t.rfind("Failed to load \"", 0), 0u) << t;
+        EXPECT_NE(t.find("\" Function\n\n"), std::string::npos) << t;
+        EXPECT_EQ(t.back(), '\n');
+        if (t.rfind("Failed to load \"SEND_CMD_ProgramDevice\" Function\n\n", 0) == 0) sawProgram = true;
+    }
+    EXPECT_TRUE(sawProgram);
+    EXPECT_EQ(lib.ServerHasConnectedClient(), 1);
+    lib.SEND_CMD_Stop();
+    lib.SEND_CMD_ProgramDevice();  // empty entry: nothing
+    lib.SEND_CMD_LoadFile("x");
+    EXPECT_FALSE(lib.CreateServerAndMakeListenToClients(nullptr, nullptr, nullptr, nullptr, "telnet"));
+    void* h = ::dlopen(ZORV_PARTIAL_LIB, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(h, nullptr);
+    auto count = reinterpret_cast<int (*)()>(::dlsym(h, "PartialStopCount"));
+    EXPECT_EQ(count(), 1);
+    ::dlclose(h);
+}
+
+TEST(Binding, ConfiguredPath) {
+    TempWorkspace ws;
+    EXPECT_EQ(CRemoteLib::ConfiguredPath(), programmer::ProgramFolder() + "/libremotelb.so");
+    ws.Write("ZorvCons.ini", "[REMOTELIB]\r\nLibrary=/opt/remote/libremotelb.so\r\n");
+    EXPECT_EQ(CRemoteLib::ConfiguredPath(), "/opt/remote/libremotelb.so");
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(programmer::ProgramFolder(), self.substr(0, self.rfind('/')));
+}
+
+TEST(Binding, UnbindOnTheUiThreadWhileALineIsOnItsWay) {
+    TempWorkspace ws;
+    int port = FreePort();
+    ws.Write("ZorvCons.ini", "[REMOTELIB]\r\nADDRESS=127.0.0.1\r\nPORT=" + std::to_string(port) + "\r\n");
+    platform::PlainUiThread ui;
+    CountingReceiver receiver;
+    CRemoteLink::SetReceiver(&receiver);
+    CRemoteLib lib;
+    ASSERT_TRUE(lib.Bind(ZORV_REMOTELB));
+    ASSERT_TRUE(lib.CreateServerAndMakeListenToClients(&CRemoteLink::ReceiveText, nullptr, nullptr,
+                                                       nullptr, "telnet"));
+    RawClient client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(WaitUntil([&] { return lib.ServerHasConnectedClient() != 0; }));
+    bool sentWaiting = false;
+    ui.Invoke([&] {
+        client.Send("programisbusy\n");
+        // The library's thread now blocks in its send to this busy UI thread.
+        sentWaiting = WaitUntil([&] { return ui.Queue().SentPending().IsSet(); });
+        lib.Unbind();
+    });
+    EXPECT_TRUE(sentWaiting);
+    EXPECT_FALSE(lib.IsBound());
+    EXPECT_EQ(receiver.Pieces(), 1);
+    CRemoteLink::SetReceiver(nullptr);
+}
+
+}  // namespace
