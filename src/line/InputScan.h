@@ -1,0 +1,52 @@
+#pragma once
+// The 1 ms input scan as a plain function of the raw input bytes and its own state, so
+// that the scan thread, tests and the benchmark run the very same code.
+//
+// Settling: a raw byte that differs from the last one restarts the port's settle count
+// of 5 scans; when it has stayed the same for those scans the image byte becomes its
+// complement (bit = 1: input on) and the tick counts as "changed".
+// Hold detectors (RUN, EMER., INPUT/HOME): an image level that changes restarts the
+// detector's count of 15 scans; a level that stays on counts down and fires once at 0.
+// A switch so fires about 20 ms after it was pressed, once per press. The EMER. detector
+// counts down an off level too, so its release fires once as well.
+// Counts are in scans, not milliseconds: the periodic timer skips ticks it missed, so a
+// late wake-up only makes one scan longer.
+#include <cstdint>
+
+class CIoCard;
+class CInletTable;
+
+namespace line {
+
+constexpr int kSettleScans = 5;
+constexpr int kHoldScans = 15;
+
+struct HoldDetector {
+    bool level = false;
+    int counter = 0;
+};
+
+enum HoldIndex { HOLD_RUN = 0, HOLD_EMER = 1, HOLD_INPUT_HOME = 2 };
+
+struct ScanState {
+    uint8_t lastRaw[2] = {0, 0};
+    uint8_t settle[2] = {0, 0};
+    HoldDetector hold[3];
+};
+
+// What a tick found: whether the image changed, and which detectors fired (bit i for
+// HoldIndex i).
+struct TickResult {
+    bool changed = false;
+    uint8_t fired = 0;
+};
+
+// One scan on raw bytes already read; readOk[p] false skips port p for this tick.
+TickResult ScanTick(ScanState& s, const uint8_t raw[2], const bool readOk[2], uint8_t image[2]);
+
+// One whole scan of the line controller: reads both ports from the card, runs ScanTick,
+// stores the image and, on a changed tick, walks the inlets (setting their events and
+// writing the traces). Returns the tick's result.
+TickResult ScanOnce(CIoCard& card, ScanState& s, CInletTable& inlets);
+
+}  // namespace line

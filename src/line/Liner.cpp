@@ -1,0 +1,474 @@
+#include "line/Liner.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/Messages.h"
+#include "egest/Egest.h"
+#include "line/InputScan.h"
+#include "platform/Clock.h"
+#include "platform/TimerService.h"
+#include "platform/Trace.h"
+#include "settings/Keys.h"
+#include "supply/Supply.h"
+
+namespace {
+
+std::string Hex(const char* fmt, uintptr_t v) {
+    char text[96];
+    std::snprintf(text, sizeof text, fmt, static_cast<unsigned>(v));
+    return text;
+}
+
+unsigned HandleOf(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+CLiner::CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver,
+               std::unique_ptr<CVoicePlayer> player)
+    : console_(console),
+      card_(driver ? std::move(driver) : drivers::CreateIoDriver(), *this),
+      voice_(std::move(player)),
+      window_(*this),
+      supplyFactory_([] { return std::make_unique<CSupply>(); }),
+      egressFactory_([] { return std::make_unique<CEgest>(); }) {}
+
+CLiner::~CLiner() {
+    DestroyWindow();
+    // Threads first: the scan thread and the voice thread.
+    if (scanThread_.Running()) scanEvents_[SCAN_SHUTDOWN].Set();
+    scanThread_.Join();
+    voice_.StopThread();
+    for (auto& e : scanEvents_) e.Reset();
+    voice_.ResetEvents();
+    // Timers, then the sequencers (each stops its own thread), then the card.
+    if (intervalId_) platform::timers::Stop(intervalId_);
+    intervalId_ = 0;
+    {
+        std::lock_guard<std::mutex> lk(oneShotLock_);
+        if (lastOneShot_) platform::timers::Stop(lastOneShot_);
+        lastOneShot_ = 0;
+    }
+    supply_.reset();
+    egress_.reset();
+    card_.Close();
+}
+
+void CLiner::SetSequencerFactories(SupplyFactory supply, EgestFactory egress) {
+    if (supply) supplyFactory_ = std::move(supply);
+    if (egress) egressFactory_ = std::move(egress);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+int CLiner::Open() {
+    for (auto& e : scanEvents_) e.Reset();
+    voice_.ResetEvents();
+
+    if (!card_.OpenCard()) return 0;
+    card_.RestState();
+
+    Log("start timer.\r\n");
+    uint32_t minMs = 0, maxMs = 0;
+    if (!platform::timers::GetResolutionRange(minMs, maxMs)) {
+        Err("can not open timer!\r\n");
+        return 0;
+    }
+    resolution_ = std::min(std::max(1u, minMs), maxMs);
+
+    voice_.LoadVoiceMapINI(programFolder_, settings::keys::VoiceFolder.Read());
+
+    supply_ = supplyFactory_();
+    supply_->Init(this);
+    if (!supply_->StartThread()) {
+        Err("can not start supplier!\r\n");
+        return 0;
+    }
+    egress_ = egressFactory_();
+    egress_->Init(this);
+    if (!egress_->StartThread()) {
+        Err("can not start egester!\r\n");
+        return 0;
+    }
+    DistributeTimings();
+
+    if (platform::UiQueue* q = platform::UiQueue::Current()) {
+        q->SetTimer(&window_, msg::PACE_TIMER, kPaceMs);
+        paceRunning_ = true;
+    }
+    pacing_ = kPaceTicks;
+    return 1;
+}
+
+int CLiner::StartTask() {
+    for (auto& e : scanEvents_) e.Reset();
+    voice_.ResetEvents();
+    if (!voice_.HasThread() && voice_.StartThread())
+        Log(Hex("task inferface open at %x\r\n", voice_.ThreadHandle()));
+    if (scanThread_.Running()) return 0;
+    scanThread_.Join();  // one that ended by itself
+    scanThread_.Start([this] { ScanThread(); }, platform::Priority::Highest, "scan");
+    Log(Hex("task inferface open at %x\r\n", scanThread_.Handle()));
+    if (!StartInterval(1, scanEvents_[SCAN_TICK])) {
+        Err("can not run interval timer!\r\n");
+        return 0;
+    }
+    return 1;
+}
+
+void CLiner::DestroyWindow() {
+    if (paceRunning_) {
+        if (platform::UiQueue* q = platform::UiQueue::Current()) q->KillTimer(&window_, msg::PACE_TIMER);
+        paceRunning_ = false;
+        card_.AllOutputsOff();
+        platform::Trace("==== CLiner : Destroy windows ====\r\n");
+    }
+}
+
+intptr_t CLiner::CWindow::OnMessage(const platform::Message& m) {
+    if (m.id == msg::WM_TIMER && m.wParam == msg::PACE_TIMER)
+        liner_.OnPaceTimer();
+    else if (m.id == msg::WMU_LINER_RESET)
+        liner_.initCountdown_.store(kInitTicks);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scan thread
+
+void CLiner::ScanThread() {
+    line::ScanState s;
+    platform::Event* evs[kScanEvents];
+    for (int i = 0; i < kScanEvents; ++i) evs[i] = &scanEvents_[i];
+    static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
+    for (;;) {
+        const int i = platform::WaitAny(evs, kScanEvents);
+        if (i < 0) continue;
+        scanEvents_[i].Reset();
+        switch (i) {
+        case SCAN_SHUTDOWN:
+            platform::Trace("____ LINER : Shutdown ____\r\n");
+            return;
+        case SCAN_TICK: {
+            const line::TickResult r = line::ScanOnce(card_, s, inlets_);
+            for (int d = 0; d < 3; ++d)
+                if (r.fired & (1u << d)) scanEvents_[kFireEvent[d]].Set();
+            break;
+        }
+        case SCAN_INPUT_HOME:
+            Post(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_INPUT_HOME);
+            break;
+        case SCAN_EMER:
+            if (GetInput(DI_EMER))
+                Post(console_.EmergencyButton(), msg::BM_CLICK);
+            else
+                Post(console_.EmergencyButton(), msg::BM_SETCHECK, msg::BST_UNCHECKED);
+            break;
+        case SCAN_RUN:
+            Send(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_START);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// PACE_TIMER
+
+void CLiner::OnPaceTimer() {
+    int c = initCountdown_.load();
+    if (c > 0) {
+        initCountdown_.store(--c);
+        if (c == 0) {
+            Initialize();
+            state_.store(LINE_READY);
+            Post(console_.MessageTarget(), msg::WMU_LINER_READY);
+        }
+    }
+    WatchTubePresence();
+    WatchTubeOverflow();
+    if (--pacing_ <= 0) {
+        pacing_ = kPaceTicks;
+        Pace();
+    }
+}
+
+void CLiner::Pace() {
+    if (const uint8_t b = blink_.load()) {
+        const uint8_t l = static_cast<uint8_t>(lamp_.fetch_xor(b) ^ b);
+        SetOutput(DO_LAMP2, l & 2);
+        SetOutput(DO_LAMP1, l & 1);
+    }
+    bool change = false;
+    bool phase = false;
+    {
+        std::lock_guard<std::mutex> lk(buzzerLock_);
+        if (beepsLeft_ > 0) {
+            buzzerPhase_ ^= 1;
+            if (buzzerPhase_ == 0) --beepsLeft_;
+            change = true;
+            phase = buzzerPhase_ != 0;
+        }
+    }
+    if (change) SetOutput(DO_BUZZER, phase);
+}
+
+// ---------------------------------------------------------------------------------------
+// Initialisation and timings
+
+void CLiner::Initialize() {
+    Log("Zorvex v1.2 - 2008/02/20");
+    Log("\r\n");
+    Log("Initialize. just wait...");
+    if (supply_) supply_->Reset();
+    if (egress_) egress_->Reset();
+    SetBuzzer(0, false);
+    SetLampMode(0);
+    state_.store(LINE_READY);
+    flags_.fetch_and(~(LF_RUNNING | LF_STOPPED | LF_TUBE_END | LF_CYCLE_END | LF_PILOT |
+                       LF_SUPPLY_DONE | LF_EGEST_DONE));
+    platform::SleepMs(500);
+    Output("OK\r\n", LOG_NOTIFY);
+    console_.SetZifState(ZIF_EMPTY);
+}
+
+void CLiner::DistributeTimings() {
+    settings::TimingSettings t = console_.Timings();
+    if (t.Buzzer == 0) t.Buzzer = 3;
+    if (t.InputWait == 0) t.InputWait = 3000;
+    if (t.SliderWait == 0) t.SliderWait = 600;
+    if (t.TransferWait == 0) t.TransferWait = 1000;
+    {
+        std::lock_guard<std::mutex> lk(timingLock_);
+        timings_ = t;
+    }
+    if (supply_) supply_->LoadTimings();
+    if (egress_) egress_->LoadTimings();
+}
+
+settings::TimingSettings CLiner::Timings() const {
+    std::lock_guard<std::mutex> lk(timingLock_);
+    return timings_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Run control
+
+bool CLiner::AnyBusy() const {
+    return (supply_ && supply_->IsBusy() != 0) || (egress_ && egress_->IsBusy() != 0);
+}
+
+void CLiner::SetRunBoth(bool run) {
+    if (supply_) supply_->SetRun(run);
+    if (egress_) egress_->SetRun(run);
+}
+
+int CLiner::StartOrPause() {
+    if (flags_.load() & LF_DIALOG) return 0;
+    if (AnyBusy()) {  // pause
+        SetRunBoth(false);
+        SetBuzzer(1, true);
+        SetLampMode(2);
+        flags_.fetch_or(LF_STOPPED);
+        state_.store(LINE_STOP);
+        return 1;
+    }
+    DistributeTimings();
+    if (GetInput(DI_EMER)) {
+        Alm("pressed emergency switch.\r\npress run switch after release emergency switch at left side.\r\n");
+        SetBuzzer(1, true);
+        return 0;
+    }
+    if (console_.IsEmergencyChecked()) {
+        Alm("pressed emergency switch.\r\npress run switch after release emergency switch at control screen.\r\n");
+        SetBuzzer(1, true);
+        return 0;
+    }
+    const uint32_t options = console_.OptionsWord() & OPT_LINE_COPIED;
+    uint32_t ends = 0;
+    if (console_.IsCycleEndChecked()) ends |= LF_CYCLE_END;
+    if (console_.IsTubeEndChecked()) ends |= LF_TUBE_END;
+    uint32_t f = flags_.load();
+    while (!flags_.compare_exchange_weak(
+        f, (f & ~(OPT_LINE_COPIED | LF_CYCLE_END | LF_TUBE_END)) | options | ends)) {
+    }
+    f = flags_.load();
+    if (!GetInput(DI_QUEUE) && !GetInput(DI_INGRESS) && !(f & LF_RUNNING) && (f & OPT_PILOT)) {
+        if (egress_ && egress_->ResumeStep() > 2) {  // egress was interrupted unloading a device
+            egress_->SetRun(true);
+            return 1;
+        }
+        if (!console_.AskPilotQuestion()) return 0;
+        Log("Run Pilot mode...\r\n");
+        flags_.fetch_or(LF_PILOT);
+    }
+    Run();
+    return 1;
+}
+
+void CLiner::Run() {
+    if (!(flags_.load() & LF_RUNNING)) flags_.fetch_and(~(LF_CYCLE_END | LF_TUBE_END));
+    state_.store(LINE_RUN);
+    flags_.fetch_or(LF_RUNNING);
+    flags_.fetch_and(~LF_STOPPED);
+    SetRunBoth(true);
+    SetBuzzer(0, false);
+    SetLampMode(1);
+}
+
+void CLiner::UserEmergency() {
+    if (!AnyBusy()) return;
+    SetRunBoth(false);
+    SetBuzzer(Timings().Buzzer, true);
+    SetLampMode(3);
+    flags_.fetch_or(LF_STOPPED);
+    state_.store(LINE_EMERGENCY);
+    Alm("user Emergency switch.\r\nrelease emergency switch and press run switch.\r\n");
+}
+
+void CLiner::StopWithAlarm(int voice) {
+    SetRunBoth(false);
+    SetBuzzer(Timings().Buzzer, true);
+    SetLampMode(3);
+    flags_.fetch_or(LF_STOPPED);
+    state_.store(LINE_STOP);
+    SetOutput(DO_VIBRATOR, false);
+    Speak(voice);
+}
+
+void CLiner::QueueEmptyAlarm() {
+    SetBuzzer(Timings().Buzzer, true);
+    SetOutput(DO_LAMP2, true);
+    blink_.store(2);
+    Alm("Not found device at queue-sensor.\r\n");
+    Speak(1);
+}
+
+void CLiner::ClearQueueAlarm() {
+    if (state_.load() != LINE_RUN) return;
+    SetBuzzer(0, false);
+    SetOutput(DO_LAMP2, false);
+    blink_.store(0);
+}
+
+void CLiner::SetLampMode(int mode) {
+    uint8_t lamp = 3, blink = 0;
+    switch (mode) {
+    case 1: lamp = 1; blink = 0; break;
+    case 2: lamp = 1; blink = 1; break;
+    case 3: lamp = 2; blink = 2; break;
+    default: break;
+    }
+    lamp_.store(lamp);
+    blink_.store(blink);
+    SetOutput(DO_LAMP2, lamp & 2);
+    SetOutput(DO_LAMP1, lamp & 1);
+    Send(console_.MessageTarget(), msg::WMU_TOWER_LAMP, lamp, blink);
+}
+
+void CLiner::SetBuzzer(int pattern, bool on) {
+    {
+        std::lock_guard<std::mutex> lk(buzzerLock_);
+        beepsLeft_ = static_cast<int8_t>(on ? std::clamp(pattern, 0, 127) : 0);  // a signed 8-bit count
+        buzzerPhase_ = on ? 1 : 0;
+    }
+    SetOutput(DO_BUZZER, on);
+}
+
+void CLiner::SetFlags(uint32_t mask, bool on) {
+    if (!on) {
+        flags_.fetch_and(~mask);
+        return;
+    }
+    constexpr uint32_t kBoth = LF_SUPPLY_DONE | LF_EGEST_DONE;
+    const uint32_t before = flags_.fetch_or(mask);
+    // Exactly the call that completes both done flags ends the run.
+    if (((before | mask) & kBoth) == kBoth && (before & kBoth) != kBoth) EndOfRun();
+}
+
+void CLiner::EndOfRun() {
+    flags_.fetch_and(~(LF_RUNNING | LF_STOPPED | LF_SUPPLY_DONE | LF_EGEST_DONE));
+    SetBuzzer(0, false);
+    SetLampMode(0);
+    state_.store(LINE_READY);
+    Post(console_.MessageTarget(), msg::WMU_RUN_ENDED);
+    if (supply_) supply_->Reset();
+    if (egress_) egress_->Reset();
+    Speak(23);
+    Log("close..\r\n");
+}
+
+void CLiner::ToggleInputHome() {
+    if (ReadOutput(DO_INPUT) || GetInput(DI_INPUT_SIDE)) {
+        SetOutput(DO_INPUT, false);
+        SetOutput(DO_HOME, true);
+    } else {
+        SetOutput(DO_INPUT, true);
+        SetOutput(DO_HOME, false);
+    }
+}
+
+void CLiner::LoadProjectResult(bool ok) {
+    if (supply_) supply_->LoadProjectEvent(ok);
+}
+
+void CLiner::Speak(int voice) {
+    if (flags_.load() & OPT_VOICE) voice_.Speak(voice);
+}
+
+// ---------------------------------------------------------------------------------------
+// Timers and inlets
+
+bool CLiner::StartInterval(uint32_t periodMs, platform::Event& event) {
+    event.Reset();
+    if (intervalId_) platform::timers::Stop(intervalId_);
+    intervalId_ = platform::timers::StartPeriodic(periodMs, event);
+    return intervalId_ != 0;
+}
+
+uint32_t CLiner::StartOneShot(uint32_t delayMs, platform::Event& event) {
+    event.Reset();
+    const uint32_t id = platform::timers::StartOneShot(delayMs, event);
+    if (id) {
+        std::lock_guard<std::mutex> lk(oneShotLock_);
+        lastOneShot_ = id;
+    }
+    return id;
+}
+
+void CLiner::StopTimer(uint32_t id) { platform::timers::Stop(id); }
+
+int CLiner::SetInlet(int bit, int state, platform::Event* event) {
+    platform::Tracef("LINER   >>  SetInlet - ID(%d), Status(%s), Handle(%X).\r\n", bit, state ? "ON" : "OFF",
+                     HandleOf(event));
+    return inlets_.Set(bit, state, event);
+}
+
+void CLiner::KillInlet(int entry) {
+    const CInletTable::Inlet was = inlets_.Kill(entry);
+    platform::Tracef("LINER   >>  KillInlet - ID(%d), Status(%s), Handle(%X).\r\n", entry,
+                     was.state ? "ON" : "OFF", HandleOf(was.event));
+}
+
+void CLiner::KillInlet(int entry, const platform::Event* owner) {
+    CInletTable::Inlet was;
+    if (inlets_.KillOwned(entry, owner, &was))
+        platform::Tracef("LINER   >>  KillInlet - ID(%d), Status(%s), Handle(%X).\r\n", entry,
+                         was.state ? "ON" : "OFF", HandleOf(was.event));
+}
+
+// ---------------------------------------------------------------------------------------
+// Console
+
+void CLiner::Output(const std::string& text, LogKind kind) { console_.ConsoleLog(text, kind); }
+
+void CLiner::Post(platform::MessageTarget* target, uint32_t id, uintptr_t w, intptr_t l) {
+    if (platform::UiQueue* q = platform::UiQueue::Current()) q->Post(target, id, w, l);
+}
+
+intptr_t CLiner::Send(platform::MessageTarget* target, uint32_t id, uintptr_t w, intptr_t l) {
+    platform::UiQueue* q = platform::UiQueue::Current();
+    return q ? q->Send(target, id, w, l) : 0;
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The line controller: opens the I/O card, scans the inputs every millisecond and turns
+// the RUN, EMER. and INPUT/HOME switches into console commands, watches inputs for the
+// sequencers (inlets), paces the tower lamps and the buzzer, holds the line state and the
+// line flags, starts, pauses and stops the supply and egress sequencers and ends a run
+// when both are done. It reaches the console only through CLinerHost.
+//
+// Threads: the console's user-interface thread (the calls of the console, PACE_TIMER and
+// WMU_LINER_RESET on Window()), the scan thread, the voice thread, the two sequencer
+// threads and the timer thread (callbacks that only set events).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/Types.h"
+#include "drivers/IoDriver.h"
+#include "line/Inlets.h"
+#include "line/IoCard.h"
+#include "line/IoMap.h"
+#include "line/LineOutput.h"
+#include "line/LinerHost.h"
+#include "line/Voice.h"
+#include "platform/Event.h"
+#include "platform/Thread.h"
+#include "platform/UiQueue.h"
+#include "settings/RunningSettings.h"
+
+class CSupply;
+class CEgest;
+
+class CLiner : public CLineOutput {
+public:
+    using SupplyFactory = std::function<std::unique_ptr<CSupply>()>;
+    using EgestFactory = std::function<std::unique_ptr<CEgest>()>;
+
+    static constexpr int kInitTicks = 5;    // PACE_TIMER ticks until Initialize
+    static constexpr int kPaceTicks = 3;    // PACE_TIMER ticks per lamp and buzzer toggle
+    static constexpr uint32_t kPaceMs = 200;
+
+    // driver null: the backend chosen by [IO] Driver; player null: SDL.
+    explicit CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver = nullptr,
+                    std::unique_ptr<CVoicePlayer> player = nullptr);
+    ~CLiner() override;
+    CLiner(const CLiner&) = delete;
+    CLiner& operator=(const CLiner&) = delete;
+
+    // Before Open: other sequencer classes (tests, variants); default CSupply and CEgest.
+    void SetSequencerFactories(SupplyFactory supply, EgestFactory egress);
+    // The folder that stands for the program's folder (the voice folder lives in it).
+    void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
+
+    // Start-up, on the user-interface thread with its UiQueue installed as Current()
+    // (Open waits about 1.6 s for the rest state; PACE_TIMER is a window timer there).
+    int Open();
+    int StartTask();
+    // The console's window is closing: PACE_TIMER stops and every output goes off.
+    void DestroyWindow();
+    // The line controller's window: WM_TIMER PACE_TIMER and WMU_LINER_RESET.
+    platform::MessageTarget* Window() { return &window_; }
+
+    // Commands of the console.
+    int StartOrPause();
+    void Run();
+    void UserEmergency();
+    void StopWithAlarm(int voice);
+    void QueueEmptyAlarm();
+    void ClearQueueAlarm();
+    void SetLampMode(int mode);
+    void SetBuzzer(int pattern, bool on);
+    void SetFlags(uint32_t mask, bool on);
+    uint32_t GetFlags() const { return flags_.load(); }
+    int32_t GetState() const { return state_.load(); }
+    void ToggleInputHome();
+    void Initialize();
+    void DistributeTimings();
+    settings::TimingSettings Timings() const;
+
+    // The card operations (any thread).
+    void SetOutput(int bit, bool on) { card_.SetOutput(bit, on); }
+    int ReadOutput(int bit) { return card_.ReadOutput(bit); }
+    int GetInput(int bit) const { return card_.GetInput(bit); }
+    uint8_t GetInputByte(int port) const { return card_.GetInputByte(port); }
+    uint8_t GetOutputByte(int port) const { return card_.GetOutputByte(port); }
+
+    // Timers and inlets for the sequencers.
+    bool StartInterval(uint32_t periodMs, platform::Event& event);
+    uint32_t StartOneShot(uint32_t delayMs, platform::Event& event);
+    void StopTimer(uint32_t id);
+    int SetInlet(int bit, int state, platform::Event* event);
+    void KillInlet(int entry);
+    // Removes the entry only while it still belongs to owner.
+    void KillInlet(int entry, const platform::Event* owner);
+
+    // Forwarders between the sequencers and the console.
+    void RequestProjectLoad() { console_.RequestProjectLoad(); }
+    void ReportDeviceOverflow() { console_.ReportDeviceOverflow(); }
+    int32_t GetZifState() { return console_.GetZifState(); }
+    void SetZifState(int32_t state) { console_.SetZifState(state); }
+    void LoadProjectResult(bool ok);
+
+    // Queues a voice prompt when option "Voice" is set.
+    void Speak(int voice);
+
+    // Every line of the line controller and the sequencers ends in the console's log.
+    void Output(const std::string& text, LogKind kind) override;
+
+    CSupply* Supply() { return supply_.get(); }
+    CEgest* Egest() { return egress_.get(); }
+    CVoice& Voice() { return voice_; }
+    uint32_t TimerResolution() const { return resolution_; }
+    int InitCountdown() const { return initCountdown_.load(); }
+
+private:
+    class CWindow : public platform::MessageTarget {
+    public:
+        explicit CWindow(CLiner& l) : liner_(l) {}
+        intptr_t OnMessage(const platform::Message& m) override;
+
+    private:
+        CLiner& liner_;
+    };
+
+    enum ScanEvents { SCAN_SHUTDOWN = 0, SCAN_TICK = 1, SCAN_INPUT_HOME = 2, SCAN_SPARE = 3,
+                      SCAN_EMER = 4, SCAN_RUN = 5, kScanEvents = 6 };
+
+    void OnPaceTimer();
+    void ScanThread();
+    void Pace();
+    bool AnyBusy() const;
+    void SetRunBoth(bool run);
+    void EndOfRun();
+    void Post(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
+    intptr_t Send(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
+    // Output tube accounting hooks of PACE_TIMER (the presence watch and the overflow
+    // watch), in LinerTubes.cpp.
+    void WatchTubePresence();
+    void WatchTubeOverflow();
+
+    CLinerHost& console_;
+    CIoCard card_;
+    CInletTable inlets_;
+    CVoice voice_;
+    CWindow window_;
+    SupplyFactory supplyFactory_;
+    EgestFactory egressFactory_;
+    std::unique_ptr<CSupply> supply_;
+    std::unique_ptr<CEgest> egress_;
+    std::string programFolder_ = ".";
+
+    platform::Event scanEvents_[kScanEvents];
+    platform::Thread scanThread_;
+
+    uint32_t resolution_ = 0;
+    uint32_t intervalId_ = 0;
+    std::mutex oneShotLock_;
+    uint32_t lastOneShot_ = 0;
+    bool paceRunning_ = false;
+
+    std::atomic<uint8_t> lamp_{0};
+    std::atomic<uint8_t> blink_{0};
+    std::mutex buzzerLock_;
+    int8_t beepsLeft_ = 0;
+    int32_t buzzerPhase_ = 0;
+    int pacing_ = kPaceTicks;
+    std::atomic<int> initCountdown_{kInitTicks};
+
+    std::atomic<uint32_t> flags_{0};
+    std::atomic<int32_t> state_{0};
+    mutable std::mutex timingLock_;
+    settings::TimingSettings timings_;
+};
