@@ -30,6 +30,11 @@ thread_local bool t_participant = false;
 
 SimClock* g_clock = nullptr;
 
+void SettleInternal(bool allowPump);
+// Runs simulated time towards targetUs, through every deadline on the way, until stop()
+// holds after a step. Called without g_lock held.
+void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool allowPump);
+
 }  // namespace
 
 namespace sched {
@@ -129,16 +134,39 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
     if (found >= 0) return found;
     if (timeoutMs == 0) return kWaitTimeout;
 
+    bool sim = sched::SimActive();
+    if (sim && !t_participant && timeoutMs > 0) {
+        // A timed wait of a thread outside the simulation (the test thread, a UI thread
+        // run by the test) drives simulated time itself, as a sleep in real time would
+        // let time pass. It handles no messages meanwhile, like a real sleep.
+        const int64_t deadline = g_simNowUs + timeoutMs * 1000;
+        lk.unlock();
+        AdvanceInternal(deadline, [&] {
+            std::lock_guard<std::mutex> g(g_lock);
+            return firstSet() >= 0;
+        }, false);
+        lk.lock();
+        found = firstSet();
+        return found >= 0 ? found : kWaitTimeout;
+    }
+
     Waiter w;
     for (int i = 0; i < count; ++i) events[i]->waiters_.push_back(&w);
-    const bool sim = sched::SimActive();
-    const auto realDeadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    auto realDeadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     if (sim && timeoutMs > 0) w.deadlineUs = g_simNowUs + timeoutMs * 1000;
     sched::BeginWait(w);
 
     for (;;) {
         found = firstSet();
         if (found >= 0) break;
+        if (sim && !sched::SimActive()) {
+            // The simulated clock was uninstalled: what is left of the wait goes on in
+            // real time.
+            sim = false;
+            if (w.deadlineUs >= 0)
+                realDeadline = SteadyClock::now() +
+                               std::chrono::microseconds(std::max<int64_t>(0, w.deadlineUs - g_simNowUs));
+        }
         if (sim) {
             if (w.deadlineUs >= 0 && g_simNowUs >= w.deadlineUs) break;
         } else if (timeoutMs > 0 && SteadyClock::now() >= realDeadline) {
@@ -203,7 +231,9 @@ void SimClock::SetPump(std::function<bool()> pump) {
     g_pump = std::move(pump);
 }
 
-void SimClock::Settle() {
+namespace {
+
+void SettleInternal(bool allowPump) {
     // A real-time bound only against a thread stuck outside the platform's waits: the
     // test then fails on its own checks instead of hanging.
     const auto giveUp = SteadyClock::now() + std::chrono::seconds(60);
@@ -212,7 +242,7 @@ void SimClock::Settle() {
         bool quiet;
         {
             std::lock_guard<std::mutex> lk(g_lock);
-            pump = g_pump;
+            if (allowPump) pump = g_pump;
             quiet = g_blocked >= g_participants;
         }
         if (pump && pump()) continue;  // handled UI work, which may wake others
@@ -225,23 +255,20 @@ void SimClock::Settle() {
     }
 }
 
-void SimClock::AdvanceUs(int64_t us) {
-    int64_t target;
-    {
-        std::lock_guard<std::mutex> lk(g_lock);
-        target = g_simNowUs + us;
-    }
+void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool allowPump) {
     for (;;) {
-        Settle();
+        SettleInternal(allowPump);
+        if (stop && stop()) return;
         int64_t next = timers::internal::EarliestDueUs();
         int64_t now;
         {
             std::lock_guard<std::mutex> lk(g_lock);
+            if (!sched::SimActive()) return;
             for (Waiter* w : g_waiters)
                 if (w->deadlineUs >= 0 && !w->woken && (next < 0 || w->deadlineUs < next))
                     next = w->deadlineUs;
-            if (next < 0 || next > target) {
-                g_simNowUs = target;
+            if (next < 0 || next > targetUs) {
+                if (targetUs > g_simNowUs) g_simNowUs = targetUs;
                 break;
             }
             if (next > g_simNowUs) g_simNowUs = next;
@@ -251,7 +278,20 @@ void SimClock::AdvanceUs(int64_t us) {
         }
         timers::internal::FireDue(now);
     }
-    Settle();
+    SettleInternal(allowPump);
+}
+
+}  // namespace
+
+void SimClock::Settle() { SettleInternal(true); }
+
+void SimClock::AdvanceUs(int64_t us) {
+    int64_t target;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        target = g_simNowUs + us;
+    }
+    AdvanceInternal(target, nullptr, true);
 }
 
 void SimClock::Advance(int64_t ms) { AdvanceUs(ms * 1000); }

@@ -96,6 +96,7 @@ void RunDue(Service& s, std::unique_lock<std::mutex>& lk, int64_t nowUs) {
 
 void ThreadLoop() {
     Service& s = S();
+    pthread_setname_np(pthread_self(), "timers");  // not the name of the thread that started it
     prctl(PR_SET_TIMERSLACK, 1UL);  // 1 ns slack: wake as close to the deadline as possible
     sched_param sp{};
     sp.sched_priority = sched_get_priority_max(SCHED_FIFO);

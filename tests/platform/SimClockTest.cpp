@@ -123,3 +123,42 @@ TEST_F(SimClockTest, AdvanceUntilStopsWhenThePredicateHolds) {
     EXPECT_EQ(NowMs(), t0 + 1234);
     EXPECT_FALSE(clock->AdvanceUntil([] { return false; }, 50, 10));
 }
+
+// A timed wait on a thread outside the simulation (a test thread acting as the UI thread)
+// drives simulated time itself: nobody else would.
+TEST(SimClockDriving, SleepOnANonParticipantThreadEnds) {
+    SimClock::Install();
+    uint32_t t0 = NowMs();
+    SleepMs(100);
+    EXPECT_EQ(NowMs(), t0 + 100);
+    SimClock::Uninstall();
+}
+
+TEST(SimClockDriving, NonParticipantWaitEndsWhenAWorkerSetsItsEvent) {
+    SimClock::Install();
+    Event e;
+    Thread t;
+    t.Start([&] {
+        SleepMs(30);
+        e.Set();
+    });
+    uint32_t t0 = NowMs();
+    EXPECT_TRUE(WaitOne(e, 1000));
+    EXPECT_EQ(NowMs(), t0 + 30);
+    t.Join();
+    SimClock::Uninstall();
+}
+
+TEST(SimClockDriving, UninstallLetsPendingWaitsGoOnInRealTime) {
+    SimClock::Install();
+    std::atomic<bool> done{false};
+    Thread t;
+    t.Start([&] {
+        SleepMs(20);
+        done = true;
+    });
+    SimClock::Get().Settle();
+    SimClock::Uninstall();
+    t.Join();  // ends in about 20 ms of real time
+    EXPECT_TRUE(done);
+}
