@@ -20,9 +20,17 @@ public:
     void Reset();
     bool IsSet() const;
 
+    // A periodic event sets itself every periodUs, with no timer thread in between: a
+    // thread waiting on it wakes at the period by itself (one wake-up per tick instead of
+    // two). A late wake-up skips the missed ticks. 0 stops it. Used by the timer service.
+    void SetPeriodic(int64_t periodUs);
+
 private:
     friend int WaitAny(Event* const* events, int count, int64_t timeoutMs);
+    friend struct EventAccess;
     bool set_;
+    int64_t periodUs_ = 0;
+    int64_t nextDueUs_ = 0;
     std::vector<Waiter*> waiters_;
 };
 

@@ -103,9 +103,38 @@ void SleepMs(uint32_t ms) { WaitAny(nullptr, 0, ms); }
 // ---------------------------------------------------------------------------------------
 // Events
 
+struct EventAccess {
+    // Under g_lock: a periodic event whose due time has come is set.
+    static void Refresh(Event& e, int64_t nowUs) {
+        if (e.periodUs_ <= 0 || nowUs < e.nextDueUs_) return;
+        e.set_ = true;
+        const int64_t late = nowUs - e.nextDueUs_;
+        e.nextDueUs_ += e.periodUs_ * (late / e.periodUs_ + 1);  // skip the missed ticks
+    }
+    static int64_t NextDue(const Event& e) { return e.periodUs_ > 0 ? e.nextDueUs_ : -1; }
+};
+
+namespace {
+int64_t NowUsLocked() {
+    if (sched::SimActive()) return g_simNowUs;
+    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - g_start).count();
+}
+}  // namespace
+
 Event::Event(bool initiallySet) : set_(initiallySet) {}
 
-Event::~Event() = default;
+void Event::SetPeriodic(int64_t periodUs) {
+    std::lock_guard<std::mutex> lk(g_lock);
+    periodUs_ = periodUs > 0 ? periodUs : 0;
+    nextDueUs_ = NowUsLocked() + periodUs_;
+    // Waiters recompute their wake-up time.
+    for (Waiter* w : waiters_) w->cv.notify_one();
+    g_changed.notify_all();
+}
+
+Event::~Event() {
+    if (periodUs_ > 0) timers::internal::ForgetEvent(this);
+}
 
 void Event::Set() {
     std::lock_guard<std::mutex> lk(g_lock);
@@ -120,15 +149,28 @@ void Event::Reset() {
 
 bool Event::IsSet() const {
     std::lock_guard<std::mutex> lk(g_lock);
+    EventAccess::Refresh(const_cast<Event&>(*this), NowUsLocked());
     return set_;
 }
 
 int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
     std::unique_lock<std::mutex> lk(g_lock);
     auto firstSet = [&]() {
-        for (int i = 0; i < count; ++i)
+        const int64_t now = NowUsLocked();
+        for (int i = 0; i < count; ++i) {
+            EventAccess::Refresh(*events[i], now);
             if (events[i]->set_) return i;
+        }
         return -1;
+    };
+    // The earliest due time of the periodic events waited on, -1 when none.
+    auto nextPeriodic = [&]() {
+        int64_t next = -1;
+        for (int i = 0; i < count; ++i) {
+            int64_t d = EventAccess::NextDue(*events[i]);
+            if (d >= 0 && (next < 0 || d < next)) next = d;
+        }
+        return next;
     };
     int found = firstSet();
     if (found >= 0) return found;
@@ -140,12 +182,18 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
         // run by the test) drives simulated time itself, as a sleep in real time would
         // let time pass. It handles no messages meanwhile, like a real sleep.
         const int64_t deadline = g_simNowUs + timeoutMs * 1000;
-        lk.unlock();
-        AdvanceInternal(deadline, [&] {
-            std::lock_guard<std::mutex> g(g_lock);
-            return firstSet() >= 0;
-        }, false);
-        lk.lock();
+        for (;;) {
+            // Stop at every tick of a periodic event waited on, as a participant would.
+            int64_t p = nextPeriodic();
+            int64_t target = (p >= 0 && p < deadline) ? p : deadline;
+            lk.unlock();
+            AdvanceInternal(target, [&] {
+                std::lock_guard<std::mutex> g(g_lock);
+                return firstSet() >= 0;
+            }, false);
+            lk.lock();
+            if (firstSet() >= 0 || g_simNowUs >= deadline || !sched::SimActive()) break;
+        }
         found = firstSet();
         return found >= 0 ? found : kWaitTimeout;
     }
@@ -153,7 +201,15 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
     Waiter w;
     for (int i = 0; i < count; ++i) events[i]->waiters_.push_back(&w);
     auto realDeadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-    if (sim && timeoutMs > 0) w.deadlineUs = g_simNowUs + timeoutMs * 1000;
+    const int64_t simTimeout = (sim && timeoutMs > 0) ? g_simNowUs + timeoutMs * 1000 : -1;
+    // In simulated time the waiter's deadline is when the clock must wake it: its time-out
+    // or the next tick of a periodic event it waits on.
+    auto simWake = [&]() {
+        int64_t p = nextPeriodic();
+        if (simTimeout < 0) return p;
+        return (p >= 0 && p < simTimeout) ? p : simTimeout;
+    };
+    if (sim) w.deadlineUs = simWake();
     sched::BeginWait(w);
 
     for (;;) {
@@ -168,7 +224,8 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
                                std::chrono::microseconds(std::max<int64_t>(0, w.deadlineUs - g_simNowUs));
         }
         if (sim) {
-            if (w.deadlineUs >= 0 && g_simNowUs >= w.deadlineUs) break;
+            if (simTimeout >= 0 && g_simNowUs >= simTimeout) break;
+            w.deadlineUs = simWake();
         } else if (timeoutMs > 0 && SteadyClock::now() >= realDeadline) {
             break;
         }
@@ -178,10 +235,17 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
             ++g_blocked;
             g_changed.notify_all();
         }
-        if (!sim && timeoutMs > 0)
-            w.cv.wait_until(lk, realDeadline);
-        else
+        if (sim) {
             w.cv.wait(lk);
+        } else {
+            // Wake at the time-out or at the next tick of a periodic event, whichever
+            // comes first.
+            auto until = timeoutMs > 0 ? realDeadline : SteadyClock::time_point::max();
+            int64_t p = nextPeriodic();
+            if (p >= 0) until = std::min(until, g_start + std::chrono::microseconds(p));
+            if (until == SteadyClock::time_point::max()) w.cv.wait(lk);
+            else w.cv.wait_until(lk, until);
+        }
     }
 
     sched::EndWait(w);

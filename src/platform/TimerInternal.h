@@ -2,12 +2,18 @@
 // Internal to the platform layer: how the simulated clock drives the timer service.
 #include <cstdint>
 
+namespace platform {
+class Event;
+}
+
 namespace platform::timers::internal {
 
 // Earliest due time of any timer in simulated microseconds, or -1 when none.
 int64_t EarliestDueUs();
 // Runs the callbacks of every timer due at nowUs (on the advancing thread).
 void FireDue(int64_t nowUs);
+// A periodic event that is destroyed while its timer runs.
+void ForgetEvent(const Event* e);
 // Forgets every timer (SimClock install and uninstall).
 void Clear();
 

@@ -36,20 +36,16 @@ struct Service {
     uint32_t runningId = 0;            // callback running now (0 none)
     std::thread::id runner;            // thread running callbacks
     std::vector<uint32_t> round;       // ids collected for the round being run
+    std::map<uint32_t, Event*> periodicEvents;  // periodic timers that are events themselves
     std::thread thread;
     bool threadStarted = false;
-    std::atomic<int64_t> cpuUs{0};
+    std::atomic<bool> haveCpuClock{false};
+    clockid_t cpuClock{};  // the timer thread's CPU-time clock, read on demand
 };
 
 Service& S() {
     static Service* s = new Service();  // never destroyed: timers may outlive statics
     return *s;
-}
-
-int64_t ThreadCpuUs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1'000'000LL + ts.tv_nsec / 1000;
 }
 
 // Takes the callbacks due at nowUs out of the table, reschedules periodic ones.
@@ -97,19 +93,18 @@ void RunDue(Service& s, std::unique_lock<std::mutex>& lk, int64_t nowUs) {
 void ThreadLoop() {
     Service& s = S();
     pthread_setname_np(pthread_self(), "timers");  // not the name of the thread that started it
-    prctl(PR_SET_TIMERSLACK, 1UL);  // 1 ns slack: wake as close to the deadline as possible
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    if (pthread_getcpuclockid(pthread_self(), &s.cpuClock) == 0) s.haveCpuClock = true;  // 1 ns slack: wake as close to the deadline as possible
     sched_param sp{};
     sp.sched_priority = sched_get_priority_max(SCHED_FIFO);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);  // quietly normal without rights
     std::unique_lock<std::mutex> lk(s.m);
     for (;;) {
-        int64_t cpu0 = ThreadCpuUs();
         if (sched::SimActive()) {  // simulated time: the advancing thread fires timers
             s.cv.wait_for(lk, std::chrono::milliseconds(10));
             continue;
         }
         if (s.timers.empty()) {
-            s.cpuUs += ThreadCpuUs() - cpu0;
             s.cv.wait(lk);
             continue;
         }
@@ -117,13 +112,11 @@ void ThreadLoop() {
         for (auto& [id, t] : s.timers) earliest = std::min(earliest, t.dueUs);
         int64_t now = NowUs();
         if (earliest > now) {
-            s.cpuUs += ThreadCpuUs() - cpu0;
             // Absolute deadline on the monotonic clock, like clock_nanosleep(TIMER_ABSTIME).
             s.cv.wait_for(lk, std::chrono::microseconds(earliest - now));
             continue;
         }
         RunDue(s, lk, now);
-        s.cpuUs += ThreadCpuUs() - cpu0;
     }
 }
 
@@ -165,7 +158,18 @@ uint32_t StartOneShot(uint32_t delayMs, Callback cb) {
 }
 
 uint32_t StartPeriodic(uint32_t periodMs, Event& e) {
-    return StartPeriodic(periodMs, [&e] { e.Set(); });
+    if (periodMs == 0) return 0;
+    Service& s = S();
+    uint32_t id;
+    {
+        std::lock_guard<std::mutex> lk(s.m);
+        id = s.nextId++;
+        if (s.nextId == 0) s.nextId = 1;
+        s.periodicEvents[id] = &e;
+    }
+    // The event ticks by itself: its waiter wakes at the period, no timer thread between.
+    e.SetPeriodic(int64_t{periodMs} * 1000);
+    return id;
 }
 
 uint32_t StartOneShot(uint32_t delayMs, Event& e) {
@@ -176,6 +180,13 @@ bool Stop(uint32_t id) {
     if (id == 0) return false;
     Service& s = S();
     std::unique_lock<std::mutex> lk(s.m);
+    if (auto pe = s.periodicEvents.find(id); pe != s.periodicEvents.end()) {
+        Event* e = pe->second;
+        s.periodicEvents.erase(pe);
+        lk.unlock();
+        e->SetPeriodic(0);
+        return true;
+    }
     bool known = s.timers.erase(id) > 0;
     auto r = std::find(s.round.begin(), s.round.end(), id);
     if (r != s.round.end()) s.round.erase(r);
@@ -184,7 +195,12 @@ bool Stop(uint32_t id) {
     return known;
 }
 
-int64_t TimerThreadCpuUs() { return S().cpuUs.load(); }
+int64_t TimerThreadCpuUs() {
+    Service& s = S();
+    timespec ts{};
+    if (!s.haveCpuClock || clock_gettime(s.cpuClock, &ts) != 0) return 0;
+    return ts.tv_sec * 1'000'000LL + ts.tv_nsec / 1000;
+}
 
 namespace internal {
 
@@ -203,10 +219,23 @@ void FireDue(int64_t nowUs) {
     RunDue(s, lk, nowUs);
 }
 
-void Clear() {
+void ForgetEvent(const Event* e) {
     Service& s = S();
     std::lock_guard<std::mutex> lk(s.m);
-    s.timers.clear();
+    for (auto it = s.periodicEvents.begin(); it != s.periodicEvents.end();)
+        it = it->second == e ? s.periodicEvents.erase(it) : std::next(it);
+}
+
+void Clear() {
+    Service& s = S();
+    std::vector<Event*> events;
+    {
+        std::lock_guard<std::mutex> lk(s.m);
+        s.timers.clear();
+        for (auto& [id, e] : s.periodicEvents) events.push_back(e);
+        s.periodicEvents.clear();
+    }
+    for (Event* e : events) e->SetPeriodic(0);
 }
 
 }  // namespace internal

@@ -162,3 +162,41 @@ TEST(SimClockDriving, UninstallLetsPendingWaitsGoOnInRealTime) {
     t.Join();  // ends in about 20 ms of real time
     EXPECT_TRUE(done);
 }
+
+// A periodic timer on an event: the event sets itself each period and stays set until
+// reset; a worker that resets and waits sees every tick exactly once.
+TEST_F(SimClockTest, PeriodicEventTicksWithoutATimerThread) {
+    Event tick, stop;
+    std::vector<uint32_t> stamps;
+    Thread t;
+    t.Start([&] {
+        Event* evs[2] = {&stop, &tick};
+        while (WaitAny(evs, 2) == 1) {
+            tick.Reset();
+            stamps.push_back(NowMs());
+        }
+    });
+    uint32_t t0 = NowMs();
+    uint32_t id = timers::StartPeriodic(1, tick);
+    clock->Advance(10);
+    EXPECT_TRUE(timers::Stop(id));
+    clock->Advance(10);
+    stop.Set();
+    t.Join();
+    ASSERT_EQ(stamps.size(), 10u);
+    for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i], t0 + 1 + i);
+}
+
+TEST(PeriodicEvent, RealTimeTicksAndStops) {
+    Event tick;
+    uint32_t id = timers::StartPeriodic(2, tick);
+    int ticks = 0;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(WaitOne(tick, 1000));
+        tick.Reset();
+        ++ticks;
+    }
+    EXPECT_TRUE(timers::Stop(id));
+    EXPECT_FALSE(WaitOne(tick, 20));
+    EXPECT_EQ(ticks, 5);
+}
