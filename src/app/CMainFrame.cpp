@@ -1,11 +1,23 @@
 #include "app/CMainFrame.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
 #include <algorithm>
 
+#include "app/AboutDialog.h"
+#include "app/FormStyle.h"
+#include "app/console/ConsoleIds.h"
+#include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
+
+using namespace console;
 
 CMainFrame::CMainFrame() {
     setObjectName("CMainFrame");
@@ -16,13 +28,171 @@ CMainFrame::CMainFrame() {
         screenWidth_ = s->geometry().width();
         screenHeight_ = s->geometry().height();
     }
+    BuildMenu();
+    BuildToolBar();
+    BuildStatusBar();
     move(0, 0);
     resize(std::min(screenWidth_, 1024), 740);
+    // The idle update, as a frame does it between messages.
+    if (auto* d = QAbstractEventDispatcher::instance())
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { UpdateCommandUi(); });
+}
+
+QAction* CMainFrame::AddMenuEntry(QMenu* menu, const char* text, uint32_t id) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setData(id);
+    a->setEnabled(false);  // both command groups are clear at creation
+    connect(a, &QAction::triggered, this, [this, id] { Command(id); });
+    menuActions_[id] = a;
+    return a;
+}
+
+void CMainFrame::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu("&File");
+    AddMenuEntry(file, "Load &Project...", ID_LOAD_PROJECT);
+    AddMenuEntry(file, "Work &report...", ID_WORK_REPORT);
+
+    QMenu* handler = bar->addMenu("H&andler");
+    AddMenuEntry(handler, "General &options...\tAlt+S", ID_GENERAL_OPTIONS);
+    AddMenuEntry(handler, "&Setup...\tAlt+L", ID_SETUP);
+    handler->addSeparator();
+    AddMenuEntry(handler, "&Manual && I/O...\tAlt+T", ID_MANUAL_IO);
+    handler->addSeparator();
+    QMenu* reset = handler->addMenu("Reset");
+    AddMenuEntry(reset, "&Programmer", ID_RESET_PROGRAMMER);
+    AddMenuEntry(reset, "&Handler", ID_RESET_HANDLER);
+
+    QMenu* view = bar->addMenu("&View");
+    AddMenuEntry(view, "&Show PG4UW", ID_SHOW_PG);
+    AddMenuEntry(view, "&Hide PG4UW", ID_HIDE_PG);
+    view->addSeparator();
+    QMenu* pg = view->addMenu("PG4UW");
+    AddMenuEntry(pg, "&Connect PG4UW", ID_CONNECT_PG);
+    AddMenuEntry(pg, "&Disconnect PG4UW", ID_DISCONNECT_PG);
+
+    QAction* about = bar->addAction("&About");
+    about->setData(ID_APP_ABOUT);
+    connect(about, &QAction::triggered, this, [this] { Command(ID_APP_ABOUT); });
+    menuActions_[ID_APP_ABOUT] = about;
+
+    for (QMenu* m : {file, handler, reset, view, pg})
+        connect(m, &QMenu::aboutToShow, this, [this, m] { OnMenuOpening(m); });
+}
+
+void CMainFrame::BuildToolBar() {
+    toolBar_ = addToolBar("Standard");
+    toolBar_->setObjectName("toolBar");
+    toolBar_->setMovable(true);  // the gripper
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(32, 32));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    const QPalette pal = palette();
+    const QPixmap normal = formstyle::LoadPicture(PIC_TOOLBAR_NORMAL, &pal);
+    const QPixmap hot = formstyle::LoadPicture(PIC_TOOLBAR_HOT, &pal);
+    const QPixmap disabled = formstyle::LoadPicture(PIC_TOOLBAR_DISABLED, &pal);
+    // Picture index in the strips: load project, setup, work report, manual I/O,
+    // general options, about.
+    struct Button {
+        uint32_t id;
+        int picture;
+        const char* tip;
+        const char* accel;
+    };
+    const Button buttons[] = {
+        {ID_LOAD_PROJECT, 0, "Load project", nullptr}, {ID_SETUP, 1, "Tube length and target setup", "Alt+L"},
+        {ID_WORK_REPORT, 2, "Work report", nullptr},   {0, -1, nullptr, nullptr},
+        {ID_MANUAL_IO, 3, "Manual I/O", "Alt+T"},      {ID_GENERAL_OPTIONS, 4, "General options", "Alt+S"},
+        {0, -1, nullptr, nullptr},                     {ID_APP_ABOUT, 5, "About", nullptr},
+    };
+    for (const Button& b : buttons) {
+        if (b.picture < 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QIcon icon;
+        const QRect cell(b.picture * 32, 0, 32, 32);
+        icon.addPixmap(normal.copy(cell), QIcon::Normal);
+        icon.addPixmap(hot.copy(cell), QIcon::Active);
+        icon.addPixmap(disabled.copy(cell), QIcon::Disabled);
+        QAction* a = toolBar_->addAction(icon, b.tip);
+        a->setToolTip(b.tip);
+        a->setData(b.id);
+        // The accelerators share the tool bar's enabling rules.
+        if (b.accel) a->setShortcut(QKeySequence(b.accel));
+        const uint32_t id = b.id;
+        connect(a, &QAction::triggered, this, [this, id] { Command(id); });
+        toolActions_[id] = a;
+    }
+}
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* s = statusBar();
+    s->showMessage("Ready");
+    notice_ = new QLabel(s);
+    notice_->setObjectName("statusNotice");
+    notice_->setStyleSheet("QLabel { background: #ffd400; color: #000000; font-weight: bold; padding: 0 8px; }");
+    notice_->hide();
+    s->addPermanentWidget(notice_);
+    for (const char* ind : {"CAP", "NUM", "SCRL"}) {
+        auto* l = new QLabel(ind, s);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance("SCRL") + 10);
+        l->setEnabled(false);  // the lock keys' states are not known here
+        s->addPermanentWidget(l);
+    }
+}
+
+void CMainFrame::SetStatusNotice(const QString& notice) {
+    notice_->setText(notice);
+    notice_->setVisible(!notice.isEmpty());
+}
+
+void CMainFrame::OnMenuOpening(QMenu* menu) {
+    if (!logic_) return;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || a->menu()) continue;
+        a->setEnabled(logic_->IsCommandEnabled(a->data().toUInt(), ConsoleLogic::CommandSource::Menu));
+    }
+}
+
+void CMainFrame::UpdateCommandUi() {
+    if (!logic_) return;
+    for (auto& [id, a] : toolActions_) {
+        const bool on = logic_->IsCommandEnabled(id, ConsoleLogic::CommandSource::Toolbar);
+        if (a->isEnabled() != on) a->setEnabled(on);
+    }
+}
+
+QAction* CMainFrame::MenuAction(uint32_t id) const {
+    auto it = menuActions_.find(id);
+    return it == menuActions_.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::ToolAction(uint32_t id) const {
+    auto it = toolActions_.find(id);
+    return it == toolActions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::Command(uint32_t id) {
+    if (id == ID_APP_ABOUT) {
+        ShowAbout();
+        return;
+    }
+    if (logic_) logic_->OnCommand(id);
+}
+
+void CMainFrame::ShowAbout() {
+    AboutDialog dlg(this);
+    dlg.exec();
 }
 
 void CMainFrame::FitToForm() {
-    adjustSize();
-    setFixedSize(size());
+    QSize fit = sizeHint().expandedTo(QSize(std::min(screenWidth_, 1024), 740));
+    if (QScreen* s = screen()) fit = fit.boundedTo(s->availableGeometry().size());
+    setFixedSize(fit.expandedTo(minimumSizeHint()));
 }
 
 void CMainFrame::ComeToFront() {

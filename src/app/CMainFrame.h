@@ -1,13 +1,22 @@
 #pragma once
 // The main frame: fixed size, no maximise box, its close box disabled (Exit is the
-// operator's only way out), holding the console form.
+// operator's only way out), holding the console form. It carries the menu, the flat tool
+// bar and the status bar; their commands go to the console's logic, which also says
+// which of them are enabled.
 #include <QMainWindow>
+#include <map>
 
+#include "app/console/ConsoleLogic.h"
 #include "platform/UiQueue.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
 public:
-    static constexpr const char* kTitle = "Kolvar7100 control software";
+    static constexpr const char* kTitle = ConsoleLogic::kTitle;
     // Posted by the instance guard when a later start asks this one to come to the front.
     static constexpr uint32_t kComeToFront = 0x400 + 0x7F0;
 
@@ -20,13 +29,39 @@ public:
     // Brings the window to the front (a second start asked for it).
     void ComeToFront();
 
+    // The console that handles the menu and tool bar commands.
+    void SetCommandTarget(ConsoleLogic* logic) { logic_ = logic; }
+    // The idle update of the tool bar buttons and accelerators from the console's rules;
+    // runs whenever the event loop is about to wait.
+    void UpdateCommandUi();
+    // A notice that stays in the status bar (empty hides it).
+    void SetStatusNotice(const QString& notice);
+
+    // The menu entry and the tool bar button of a command id (null when there is none).
+    QAction* MenuAction(uint32_t id) const;
+    QAction* ToolAction(uint32_t id) const;
+    QToolBar* ToolBar() const { return toolBar_; }
+
     intptr_t OnMessage(const platform::Message& m) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildStatusBar();
+    QAction* AddMenuEntry(QMenu* menu, const char* text, uint32_t id);
+    void OnMenuOpening(QMenu* menu);
+    void Command(uint32_t id);
+    void ShowAbout();
+
     int screenWidth_ = 1024;
     int screenHeight_ = 768;
     bool exitApproved_ = false;
+    ConsoleLogic* logic_ = nullptr;
+    std::map<uint32_t, QAction*> menuActions_;
+    std::map<uint32_t, QAction*> toolActions_;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* notice_ = nullptr;
 };

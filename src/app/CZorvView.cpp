@@ -1,21 +1,37 @@
 #include "app/CZorvView.h"
 
-#include <QGridLayout>
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextEdit>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
 #include "app/CMainFrame.h"
+#include "app/PlaceholderDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
-#include "platform/Trace.h"
 #include "platform/UiQueue.h"
-#include "settings/Keys.h"
+#include "widgets/CColorStatic.h"
+#include "widgets/CLed.h"
+#include "widgets/CProgressBar.h"
 #include "widgets/MessageBox.h"
 
+using namespace console;
+using formstyle::Scaled;
+
+namespace {
+std::function<void(int)> g_endHook;
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+void SetEndProcessHook(std::function<void(int)> hook) { g_endHook = std::move(hook); }
+
 void EndProcess(int code) {
+    if (g_endHook) g_endHook(code);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
@@ -25,41 +41,26 @@ CZorvView::CZorvView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
     setObjectName("CZorvView");
     logic_ = std::make_unique<ConsoleLogic>(*this);
     BuildForm();
-    if (!BindRemoteControl()) {
+    frame_->SetCommandTarget(logic_.get());
+    if (!logic_->BindRemoteControl()) {
         ui::ShowMessage(nullptr, "Load remote control error!", "error", ui::Icon::Stop);
         EndProcess(0);
     }
-    CreateProgrammerClient();
+    logic_->CreateProgrammerClient();
 }
 
 CZorvView::~CZorvView() {
     // Release in order: pictures and fonts, start-up window and controls, serial port,
     // programmer client, remote-control library, work file list, line controller,
     // instance guard, database connection.
+    frame_->SetCommandTarget(nullptr);
+    if (auto* q = platform::UiQueue::Current()) q->Forget(&emergencyTarget_);
+    pictures_.Release();
     delete startup_;
     startup_ = nullptr;
     logView_.reset();
+    logic_.reset();
     guard_.reset();
-}
-
-void CZorvView::BuildForm() {
-    auto* grid = new QGridLayout(this);
-    logBox_ = new QTextEdit(this);
-    logBox_->setObjectName("log");
-    logBox_->setMinimumSize(600, 300);
-    startButton_ = new QPushButton("Start", this);
-    startButton_->setObjectName("start");
-    startButton_->setEnabled(false);
-    prjButton_ = new QPushButton("PRJ", this);
-    prjButton_->setObjectName("prj");
-    prjButton_->setEnabled(false);
-    exitButton_ = new QPushButton("E&xit", this);
-    exitButton_->setObjectName("exit");
-    grid->addWidget(logBox_, 0, 0, 4, 1);
-    grid->addWidget(startButton_, 0, 1);
-    grid->addWidget(prjButton_, 1, 1);
-    grid->addWidget(exitButton_, 3, 1);
-    connect(exitButton_, &QPushButton::clicked, this, [this] { OnExit(); });
 }
 
 bool CZorvView::OnCreate() {
@@ -82,7 +83,7 @@ bool CZorvView::OnCreate() {
     logic_->LogLine("LOG > Startup Kolvar...\r\n");
     LoadPicturesAndFonts();
     logic_->ReadRunningSettings();
-    CreateLineController();
+    logic_->CreateLineController();
     return true;
 }
 
@@ -96,31 +97,52 @@ void CZorvView::showEvent(QShowEvent* e) {
 
 void CZorvView::OnInitialUpdate() {
     frame_->FitToForm();
-    SetupProgrammerLink();
+    logic_->SetupProgrammerLink();
     delete startup_;
     startup_ = nullptr;
     logView_ = std::make_unique<CRichViewInform>();
     logView_->Attach(logBox_);
-    SetupDisplayControls();
-    int& tubeLength = logic_->Running().tubeLength;
-    if (tubeLength == 0) tubeLength = 51;
-    ShowTubeLength(tubeLength);
+    logic_->SetupDisplayControls();
+    logic_->ShowLinkState();
+    logic_->ResetTubeBars();
+    int32_t& tubeLength = logic_->Running().tubeLength;
+    if (tubeLength == 0) tubeLength = ConsoleLogic::kDefaultTubeLength;
+    logic_->ShowTubeLength(tubeLength);
 }
 
-bool CZorvView::AppendLog(const std::string& text, LogKind kind) {
-    if (startup_) {
-        startup_->View().AppendText(text, kind);
-        return true;
+void CZorvView::LoadPicturesAndFonts() {
+    pictures_.Load();
+    largeFont_ = formstyle::LargeFont();
+    tahomaFont_ = formstyle::TahomaFont();
+    ApplyFonts();
+}
+
+void CZorvView::ApplyFonts() {
+    for (ControlId id : {IDC_SUCCESS, IDC_FAILURE}) {
+        CColorStatic* f = Field(id);
+        f->setFont(largeFont_);
+        f->SetShrinkToFit(true);  // a five-digit day count still shows whole
+        f->setMinimumHeight(QFontMetrics(largeFont_).height());
     }
-    if (logView_) {
-        logView_->AppendText(text, kind);
-        return true;
+    const QFontMetrics fm(tahomaFont_);
+    for (ControlId id : {IDC_TUBE_LENGTH, IDC_WORK_TIME, IDC_PROJECT, IDC_TARGET, IDC_DEVICE, IDC_CHECKSUM}) {
+        CColorStatic* f = Field(id);
+        f->setFont(tahomaFont_);
+        f->SetShrinkToFit(true);  // a long device name narrows rather than being cut
+        f->setMinimumHeight(fm.height() + 2 * (f->margin() + f->frameWidth()));
     }
-    return false;
+    // A device name of some twenty characters fits at the field's own size; the
+    // numbers' column is as wide as the work clock needs.
+    for (ControlId id : {IDC_PROJECT, IDC_DEVICE, IDC_CHECKSUM}) Field(id)->setMinimumWidth(fm.averageCharWidth() * 20);
+    const int clock = fm.horizontalAdvance("00 : 00 : 00") + Scaled(10);
+    for (ControlId id : {IDC_TUBE_LENGTH, IDC_WORK_TIME, IDC_TARGET}) {
+        CColorStatic* f = Field(id);
+        f->setFixedWidth(clock + 2 * (f->margin() + f->frameWidth()));
+    }
 }
 
 void CZorvView::OnExit() {
-    if (LineRunning()) {
+    if (logic_->LineRunning()) {
         ui::ShowMessage(this, "Handler is running!\n\nPlaese step the handler after this button       \n",
                         "ZorvCons", ui::Icon::Exclamation);
         return;
@@ -140,14 +162,148 @@ void CZorvView::OnDestroyWindow() {
     }
 }
 
-// --- Steps filled by the subsystems ---------------------------------------------------
-
-bool CZorvView::BindRemoteControl() { return true; }
-void CZorvView::CreateProgrammerClient() {}
+// The database connection and the login dialog come with the production records.
 bool CZorvView::ConnectDatabaseAndLogin() { return true; }
-void CZorvView::LoadPicturesAndFonts() {}
-void CZorvView::CreateLineController() {}
-void CZorvView::SetupProgrammerLink() {}
-void CZorvView::SetupDisplayControls() {}
-void CZorvView::ShowTubeLength(int) {}
-bool CZorvView::LineRunning() const { return false; }
+
+// --- ConsoleForm -----------------------------------------------------------------------
+
+bool CZorvView::AppendLog(const std::string& text, LogKind kind) {
+    if (startup_) {
+        startup_->View().AppendText(text, kind);
+        return true;
+    }
+    if (logView_) {
+        logView_->AppendText(text, kind);
+        return true;
+    }
+    return false;
+}
+
+CColorStatic* CZorvView::Field(ControlId id) const {
+    auto it = fields_.find(id);
+    return it == fields_.end() ? nullptr : it->second;
+}
+
+QAbstractButton* CZorvView::Button(ControlId id) const {
+    auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+CProgressBar* CZorvView::Tube(int tube) const { return tube == 1 ? passTube_ : tube == 2 ? failTube_ : nullptr; }
+
+QWidget* CZorvView::Control(ControlId id) const {
+    if (auto* f = Field(id)) return f;
+    if (auto* b = Button(id)) return b;
+    switch (id) {
+        case IDC_SOCKET: return socket_;
+        case IDC_PASS_TUBE: return passTube_;
+        case IDC_FAIL_TUBE: return failTube_;
+        case IDC_LOG: return logBox_;
+        case IDC_ACTIVITY_LED: return activityLed_;
+        case IDC_LINK_LED: return linkLed_;
+        case IDC_PROGRESS: return progress_;
+        default: return nullptr;
+    }
+}
+
+void CZorvView::SetFieldText(ControlId field, const std::string& text) {
+    if (auto* f = Field(field)) f->setText(Q(text));
+}
+
+void CZorvView::SetFieldColors(ControlId field, ColorRef text, ColorRef bk) {
+    if (auto* f = Field(field)) {
+        f->SetTextColor(formstyle::ToColor(text, palette()));
+        f->SetBkColor(formstyle::ToColor(bk, palette()));
+    }
+}
+
+void CZorvView::SetFieldBkColor(ControlId field, ColorRef bk) {
+    if (auto* f = Field(field)) f->SetBkColor(formstyle::ToColor(bk, palette()));
+}
+
+void CZorvView::SetTubeRange(int32_t maximum) {
+    const auto upper = static_cast<int16_t>(std::clamp<int32_t>(maximum, 0, INT16_MAX));
+    passTube_->SetRange(0, upper);
+    failTube_->SetRange(0, upper);
+}
+
+int32_t CZorvView::TubeBarPos(int tube) const {
+    const CProgressBar* bar = Tube(tube);
+    return bar ? bar->GetPos() : 0;
+}
+
+void CZorvView::SetTubeBarPos(int tube, int32_t position) {
+    if (CProgressBar* bar = Tube(tube)) bar->SetPos(position);
+}
+
+void CZorvView::SetTubeBarKind(int tube, int32_t kind) {
+    if (CProgressBar* bar = Tube(tube)) bar->SetKind(kind);
+}
+
+void CZorvView::SetupProgress(const std::string& caption, int16_t maximum) {
+    progress_->SetCaption(Q(caption));
+    progress_->SetRange(0, maximum);
+}
+
+void CZorvView::SetProgressPos(int32_t position) { progress_->SetPos(position); }
+int32_t CZorvView::ProgressPos() const { return progress_->GetPos(); }
+
+void CZorvView::SetSocketPicture(PictureId picture) {
+    socket_->setPixmap(pictures_.Get(picture));
+    socket_->setProperty("picture", static_cast<int>(picture));
+}
+
+void CZorvView::SetButtonPicture(ControlId button, PictureId picture) {
+    QAbstractButton* b = Button(button);
+    if (!b) return;
+    auto it = buttonPictures_.find(button);
+    if (it != buttonPictures_.end() && it->second == picture) return;  // each tick: no redraw when unchanged
+    const QPixmap pm = pictures_.Get(picture);
+    if (pm.isNull()) return;
+    buttonPictures_[button] = picture;
+    b->setText(QString());  // the picture replaces the text
+    b->setIcon(QIcon(pm));
+    b->setIconSize(pm.size());
+    b->setProperty("picture", static_cast<int>(picture));
+}
+
+void CZorvView::EnableControl(ControlId control, bool enable) {
+    if (QWidget* w = Control(control)) w->setEnabled(enable);
+}
+
+bool CZorvView::IsControlEnabled(ControlId control) const {
+    const QWidget* w = Control(control);
+    return w && w->isEnabled();
+}
+
+bool CZorvView::IsChecked(ControlId checkBox) const {
+    const QAbstractButton* b = Button(checkBox);
+    return b && b->isChecked();
+}
+
+void CZorvView::SetChecked(ControlId checkBox, bool checked) {
+    if (QAbstractButton* b = Button(checkBox)) b->setChecked(checked);
+}
+
+void CZorvView::SetLed(Led led, bool lit) {
+    const int state = lit ? CLed::LED_ON : CLed::LED_OFF;
+    if (led == Led::Link) linkLed_->SetLed(CLed::LED_YELLOW, state, CLed::LED_ROUND);
+    else activityLed_->SetLed(CLed::LED_GREEN, state, CLed::LED_ROUND);
+}
+
+void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(title)); }
+
+void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
+
+void CZorvView::RunPlaceholderDialog(const std::string& title) {
+    PlaceholderDialog dlg(this, Q(title));
+    dlg.exec();
+}
+
+intptr_t CZorvView::EmergencyTarget::OnMessage(const platform::Message& m) {
+    QAbstractButton* b = view_.Button(IDC_EMERGENCY);
+    if (!b) return 0;
+    if (m.id == msg::BM_CLICK) b->click();  // handled as the operator's press
+    else if (m.id == msg::BM_SETCHECK) b->setChecked(m.wParam == msg::BST_CHECKED);
+    return 0;
+}

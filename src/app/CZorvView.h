@@ -2,14 +2,22 @@
 // The console form. It shows and forwards presses; what the console does lives in
 // ConsoleLogic. Start-up and shut-down happen here in their fixed order.
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
 
+#include "app/FormStyle.h"
 #include "app/console/ConsoleForm.h"
 #include "app/console/ConsoleLogic.h"
 #include "platform/InstanceGuard.h"
 #include "widgets/CRichViewInform.h"
 
+class CColorStatic;
+class CLed;
 class CMainFrame;
+class CProgressBar;
+class QAbstractButton;
+class QLabel;
 class QPushButton;
 class QTextEdit;
 class StartupWindow;
@@ -27,33 +35,76 @@ public:
     // Console window destruction: saves the log, writes the work report, stops timers.
     void OnDestroyWindow();
 
-    // ConsoleForm
-    bool AppendLog(const std::string& text, LogKind kind) override;
-
     ConsoleLogic& Logic() { return *logic_; }
     CRichViewInform* LogView() { return logView_.get(); }
+    CMainFrame* Frame() const { return frame_; }
+
+    // The form's controls by id (null for an unknown id).
+    QWidget* Control(console::ControlId id) const;
+    // The Emergency button as the line controller's scan thread works it: BM_CLICK
+    // presses it, BM_SETCHECK sets its check state.
+    platform::MessageTarget* EmergencyButton() { return &emergencyTarget_; }
+    // The programming progress bar, moved by the programmer client.
+    CProgressBar* ProgressBar() const { return progress_; }
 
     // The Exit button.
     void OnExit();
+
+    // ConsoleForm
+    bool AppendLog(const std::string& text, LogKind kind) override;
+    void SetFieldText(console::ControlId field, const std::string& text) override;
+    void SetFieldColors(console::ControlId field, console::ColorRef text, console::ColorRef bk) override;
+    void SetFieldBkColor(console::ControlId field, console::ColorRef bk) override;
+    void SetTubeRange(int32_t maximum) override;
+    int32_t TubeBarPos(int tube) const override;
+    void SetTubeBarPos(int tube, int32_t position) override;
+    void SetTubeBarKind(int tube, int32_t kind) override;
+    void SetupProgress(const std::string& caption, int16_t maximum) override;
+    void SetProgressPos(int32_t position) override;
+    int32_t ProgressPos() const override;
+    void SetSocketPicture(console::PictureId picture) override;
+    void SetButtonPicture(console::ControlId button, console::PictureId picture) override;
+    void EnableControl(console::ControlId control, bool enable) override;
+    bool IsControlEnabled(console::ControlId control) const override;
+    bool IsChecked(console::ControlId checkBox) const override;
+    void SetChecked(console::ControlId checkBox, bool checked) override;
+    void SetLed(Led led, bool lit) override;
+    void SetTitle(const std::string& title) override;
+    void SetStatusNotice(const std::string& notice) override;
+    void RunPlaceholderDialog(const std::string& title) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    class EmergencyTarget : public platform::MessageTarget {
+    public:
+        explicit EmergencyTarget(CZorvView& v) : view_(v) {}
+        intptr_t OnMessage(const platform::Message& m) override;
+
+    private:
+        CZorvView& view_;
+    };
+
     // Console first shown: programmer link, log view, display controls.
     void OnInitialUpdate();
+    // The form's controls and layout (ConsoleLayout.cpp).
     void BuildForm();
+    QWidget* BuildInfoBand();
+    QWidget* BuildIndicators();
+    QWidget* BuildCountBand();
+    QWidget* BuildButtonPanel();
+    QPushButton* AddButton(console::ControlId id, const char* text, bool checkable);
+    CColorStatic* AddField(console::ControlId id, const char* name);
+    void Press(console::ControlId id);
 
     // Steps that later subsystems fill; each is called in its place of the start-up.
-    bool BindRemoteControl();
-    void CreateProgrammerClient();
     bool ConnectDatabaseAndLogin();
     void LoadPicturesAndFonts();
-    void CreateLineController();
-    void SetupProgrammerLink();
-    void SetupDisplayControls();
-    void ShowTubeLength(int length);
-    bool LineRunning() const;
+    void ApplyFonts();
+    CProgressBar* Tube(int tube) const;
+    CColorStatic* Field(console::ControlId id) const;
+    QAbstractButton* Button(console::ControlId id) const;
 
     CMainFrame* frame_;
     std::unique_ptr<ConsoleLogic> logic_;
@@ -61,12 +112,26 @@ private:
     StartupWindow* startup_ = nullptr;
     std::unique_ptr<CRichViewInform> logView_;
     bool firstShown_ = false;
+    EmergencyTarget emergencyTarget_{*this};
 
-    QTextEdit* logBox_ = nullptr;      // 1806
-    QPushButton* exitButton_ = nullptr;   // 1814
-    QPushButton* startButton_ = nullptr;  // 1815
-    QPushButton* prjButton_ = nullptr;    // 1827
+    formstyle::Pictures pictures_;
+    QFont largeFont_;
+    QFont tahomaFont_;
+
+    QTextEdit* logBox_ = nullptr;  // 1806
+    QLabel* socket_ = nullptr;     // 1803
+    QLabel* logo_ = nullptr;
+    CProgressBar* passTube_ = nullptr;  // 1804
+    CProgressBar* failTube_ = nullptr;  // 1805
+    CProgressBar* progress_ = nullptr;  // 1826
+    CLed* activityLed_ = nullptr;       // 1809
+    CLed* linkLed_ = nullptr;           // 1810
+    std::map<uint32_t, CColorStatic*> fields_;
+    std::map<uint32_t, QPushButton*> buttons_;
+    std::map<uint32_t, int> buttonPictures_;
 };
 
 // Ends the process at once with the given code: nothing is released, nothing saved.
 [[noreturn]] void EndProcess(int code);
+// Tests: called in place of ending the process (it must not return).
+void SetEndProcessHook(std::function<void(int)> hook);

@@ -12,17 +12,12 @@
 
 #include "common/DailyLog.h"
 #include "widgets/CRichViewInform.h"
+#include "TestApp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-QApplication& App() {
-    static int argc = 1;
-    static char arg0[] = "widgets_tests";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return TestApp(); }
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -1,14 +1,56 @@
 #pragma once
 // What the console's operator logic asks of its form. The Qt form (CZorvView)
-// implements it; tests implement it without widgets.
+// implements it; tests implement it without widgets. The logic decides what is shown;
+// the form only draws it.
+#include <cstdint>
 #include <string>
 
+#include "app/console/ConsoleIds.h"
 #include "common/Types.h"
 
 class ConsoleForm {
 public:
     virtual ~ConsoleForm() = default;
+
     // The current log view: the start-up window's until the form is first shown, then the
     // form's own. False when there is none (the line is dropped).
     virtual bool AppendLog(const std::string& text, LogKind kind) = 0;
+
+    // Coloured text fields: 1801, 1802, 1807, 1808, 1811, 1812, 1813, 1820, 1821, 1825.
+    virtual void SetFieldText(console::ControlId field, const std::string& text) = 0;
+    virtual void SetFieldColors(console::ControlId field, console::ColorRef text, console::ColorRef bk) = 0;
+    virtual void SetFieldBkColor(console::ControlId field, console::ColorRef bk) = 0;
+
+    // Tube bars: tube 1 is the pass tube (1804), tube 2 the fail tube (1805).
+    virtual void SetTubeRange(int32_t maximum) = 0;  // both bars, 0 to maximum
+    virtual int32_t TubeBarPos(int tube) const = 0;
+    virtual void SetTubeBarPos(int tube, int32_t position) = 0;
+    virtual void SetTubeBarKind(int tube, int32_t kind) = 0;
+
+    // The programming progress bar (1826).
+    virtual void SetupProgress(const std::string& caption, int16_t maximum) = 0;
+    virtual void SetProgressPos(int32_t position) = 0;
+    virtual int32_t ProgressPos() const = 0;
+
+    // Pictures: the socket (1803) and the buttons 1814-1819 and 1827.
+    virtual void SetSocketPicture(console::PictureId picture) = 0;
+    virtual void SetButtonPicture(console::ControlId button, console::PictureId picture) = 0;
+
+    // Buttons and check boxes.
+    virtual void EnableControl(console::ControlId control, bool enable) = 0;
+    virtual bool IsControlEnabled(console::ControlId control) const = 0;
+    virtual bool IsChecked(console::ControlId checkBox) const = 0;
+    virtual void SetChecked(console::ControlId checkBox, bool checked) = 0;
+
+    // LEDs: the programmer link (1810, yellow) and the serial activity (1809, green).
+    enum class Led { Link, Activity };
+    virtual void SetLed(Led led, bool lit) = 0;
+
+    // The main frame's title.
+    virtual void SetTitle(const std::string& title) = 0;
+    // A plain notice in the status bar that stays (empty: none).
+    virtual void SetStatusNotice(const std::string& notice) = 0;
+
+    // Runs a dialog that is not built yet: an empty window with the title and a Close button.
+    virtual void RunPlaceholderDialog(const std::string& title) = 0;
 };

@@ -1,10 +1,29 @@
 #include "app/console/ConsoleLogic.h"
 
+#include <cstdio>
+#include <strings.h>
+
 #include "common/Messages.h"
+#include "platform/Clock.h"
+#include "settings/Keys.h"
+
+using namespace console;
+
+namespace {
+std::string Format(const char* fmt, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+constexpr const char* kSimulationNotice = "SIMULATED MACHINE - no I/O card ([IO] Driver=sim)";
+}  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleForm& form) : form_(form) {}
 
-ConsoleLogic::~ConsoleLogic() = default;
+ConsoleLogic::~ConsoleLogic() {
+    if (auto* q = platform::UiQueue::Current()) q->Forget(this);
+}
 
 void ConsoleLogic::LogLine(const std::string& text) { LogLineKind(text, LOG_PLAIN); }
 
@@ -18,7 +37,143 @@ void ConsoleLogic::LogLineKind(const std::string& text, LogKind kind) {
     form_.AppendLog(text, kind);
 }
 
-void ConsoleLogic::ReadRunningSettings() { running_ = settings::LoadRunningSettings(); }
+void ConsoleLogic::ReadRunningSettings() {
+    running_ = settings::LoadRunningSettings();
+    simulatedCard_ = strcasecmp(settings::keys::IoDriver.Read().c_str(), "sim") == 0;
+}
+
+void ConsoleLogic::SetLineStatus(LineStatus* line) { line_ = line ? line : &noLine_; }
+
+bool ConsoleLogic::LineRunning() const { return (line_->State() & LINE_RUN) != 0; }
+
+bool ConsoleLogic::LinkInUse() const { return (running_.options & OPT_REMOTE_LINK) != 0; }
+
+// --- Start-up steps ------------------------------------------------------------------
+
+bool ConsoleLogic::BindRemoteControl() { return true; }
+void ConsoleLogic::CreateProgrammerClient() {}
+void ConsoleLogic::CreateLineController() {}
+void ConsoleLogic::SetupProgrammerLink() {}
+
+// --- Display -------------------------------------------------------------------------
+
+void ConsoleLogic::SetupDisplayControls() {
+    for (ControlId f : {IDC_PROJECT, IDC_DEVICE, IDC_CHECKSUM, IDC_TARGET}) {
+        form_.SetFieldText(f, "");
+        form_.SetFieldBkColor(f, kButtonFace);
+    }
+    form_.SetFieldBkColor(IDC_WORK_TIME, kButtonFace);
+    form_.SetFieldText(IDC_WORK_TIME, WorkTimeText(0));
+    form_.SetFieldColors(IDC_SUCCESS, Rgb(100, 175, 0), kButtonFace);
+    form_.SetFieldColors(IDC_FAILURE, Rgb(200, 30, 30), kButtonFace);
+    ShowCounts(0, 0);
+    OnTowerLamp(0);
+    ShowSerialActivity(false);
+    form_.SetupProgress("Programming", 100);
+    form_.SetProgressPos(0);
+    SetZifState(zifState_);
+    form_.SetStatusNotice(simulatedCard_ ? kSimulationNotice : "");
+}
+
+void ConsoleLogic::ShowTubeLength(int32_t length) {
+    const int32_t shown = length == 0 ? kDefaultTubeLength : length;
+    form_.SetFieldText(IDC_TUBE_LENGTH, std::to_string(shown));
+    form_.SetTubeRange(shown);
+}
+
+void ConsoleLogic::ResetTubeBars() {
+    for (int tube : {1, 2}) {
+        form_.SetTubeBarKind(tube, 0);
+        form_.SetTubeBarPos(tube, 0);
+    }
+}
+
+void ConsoleLogic::ShowCounts(int32_t pass, int32_t fail) {
+    form_.SetFieldText(IDC_SUCCESS, std::to_string(pass));
+    form_.SetFieldText(IDC_FAILURE, std::to_string(fail));
+}
+
+void ConsoleLogic::ShowTarget(int32_t target) {
+    target_ = target;
+    // At 0 the field is emptied too, so no stale count suggests a target still runs.
+    form_.SetFieldText(IDC_TARGET, target == 0 ? "" : std::to_string(target));
+    form_.SetFieldBkColor(IDC_TARGET, target == 0 ? kButtonFace : kWhite);
+}
+
+void ConsoleLogic::ShowProject(const std::string& name) {
+    form_.SetFieldText(IDC_PROJECT, name);
+    form_.SetFieldBkColor(IDC_PROJECT, kWhite);
+}
+
+void ConsoleLogic::ShowDevice(const std::string& name) {
+    form_.SetFieldText(IDC_DEVICE, name);
+    form_.SetFieldBkColor(IDC_DEVICE, kWhite);
+}
+
+void ConsoleLogic::ShowChecksum(const std::string& checksum) {
+    form_.SetFieldText(IDC_CHECKSUM, checksum);
+    form_.SetFieldBkColor(IDC_CHECKSUM, kWhite);
+}
+
+void ConsoleLogic::ShowLinkState() {
+    form_.SetLed(ConsoleForm::Led::Link, (LinkInUse() && programmerClient_) || serialPortOpen_);
+}
+
+void ConsoleLogic::ShowSerialActivity(bool lit) { form_.SetLed(ConsoleForm::Led::Activity, lit); }
+
+void ConsoleLogic::SetZifState(int32_t state) {
+    zifState_ = state;
+    PictureId pic = PIC_CHIP_GREY;
+    switch (state) {
+        case ZIF_INSERTED: pic = PIC_CHIP_WHITE; break;
+        case ZIF_PROGRAMMING: pic = PIC_CHIP_HOURGLASS; break;
+        case ZIF_PASS: pic = PIC_CHIP_GREEN; break;
+        case ZIF_FAIL:
+        case ZIF_TIMEOUT: pic = PIC_CHIP_RED; break;
+        default: pic = PIC_CHIP_GREY; break;
+    }
+    form_.SetSocketPicture(pic);
+}
+
+void ConsoleLogic::SetCommandGroup(int group, bool on) {
+    if (group == 1) group1_ = on;
+    if (group == 2) group2_ = on;
+    form_.EnableControl(IDC_PRJ, group == 2 && on);
+}
+
+bool ConsoleLogic::CommandGroup(int group) const { return group == 1 ? group1_ : group == 2 ? group2_ : false; }
+
+bool ConsoleLogic::IsCommandEnabled(uint32_t id, CommandSource source) const {
+    if (source == CommandSource::Menu) {
+        if (id >= kGroup1First && id <= kGroup1Last) return group1_;
+        if (id >= kGroup2First && id <= kGroup2Last) return group2_;
+        return true;
+    }
+    switch (id) {
+        case ID_MANUAL_IO:
+        case ID_GENERAL_OPTIONS:
+        case ID_SETUP: return !LineRunning();
+        case ID_LOAD_PROJECT:
+        case ID_WORK_REPORT: return LinkInUse() && !LineRunning();
+        default: return true;
+    }
+}
+
+void ConsoleLogic::BeginRun() {
+    runStartMs_ = platform::NowMs();
+    if (auto* q = platform::UiQueue::Current()) q->SetTimer(this, msg::CYCLE_TIMER, kCyclePeriodMs);
+    form_.SetFieldBkColor(IDC_WORK_TIME, kWhite);
+}
+
+std::string ConsoleLogic::WorkTimeText(uint32_t elapsedMs) {
+    const uint32_t seconds = elapsedMs / 1000;
+    const uint32_t hours = (seconds / 3600) % 256;
+    const uint32_t rest = seconds % 3600;
+    return Format("%02d : %02d : %02d", static_cast<int>(hours), static_cast<int>(rest / 60),
+                  static_cast<int>(rest % 60));
+}
+
+// --- Messages ------------------------------------------------------------------------
 
 intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
     switch (m.id) {
@@ -28,7 +183,157 @@ intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
             if (m.lParam) form_.AppendLog(reinterpret_cast<const char*>(m.lParam), kind);
             return 0;
         }
-        default:
+        case msg::WMU_TUBE_CHANGED: OnTubeChanged(static_cast<int>(m.wParam), m.lParam); return 0;
+        case msg::WMU_TUBE_COUNT: OnTubeCount(static_cast<int>(m.wParam), static_cast<int32_t>(m.lParam)); return 0;
+        case msg::WMU_TOWER_LAMP: OnTowerLamp(m.wParam); return 0;
+        case msg::WMU_LINER_READY: OnLinerReady(); return 0;
+        case msg::WMU_RUN_ENDED: OnRunEnded(); return 0;
+        case msg::WM_COMMAND: OnCommand(static_cast<uint32_t>(m.wParam)); return 0;
+        case msg::WM_TIMER:
+            if (m.wParam == msg::CYCLE_TIMER) OnCycleTimer();
             return 0;
+        default: return 0;
     }
+}
+
+void ConsoleLogic::OnTubeChanged(int tube, intptr_t present) {
+    if (tube != 1 && tube != 2) return;
+    form_.SetTubeBarKind(tube, present > 0 ? (tube == 1 ? 3 : 4) : 0);
+    form_.SetTubeBarPos(tube, 0);
+}
+
+void ConsoleLogic::OnTubeCount(int tube, int32_t count) {
+    if (tube != 1 && tube != 2) return;
+    if (form_.TubeBarPos(tube) != count) form_.SetTubeBarPos(tube, count);
+}
+
+void ConsoleLogic::OnTowerLamp(uintptr_t lampBits) {
+    form_.SetFieldBkColor(IDC_LAMP2, (lampBits & 2) ? Rgb(255, 30, 30) : Rgb(255, 200, 200));
+    form_.SetFieldBkColor(IDC_LAMP1, (lampBits & 1) ? Rgb(30, 255, 30) : Rgb(200, 255, 200));
+}
+
+void ConsoleLogic::OnLinerReady() {
+    form_.SetTitle(Format("%s - [%s / %s (%s)]", kTitle, member_.id.c_str(), member_.name.c_str(),
+                          records::LoggedLevelText(member_.level)));
+    SetCommandGroup(1, true);
+    SetCommandGroup(2, LinkInUse());
+    form_.SetButtonPicture(IDC_INPUT_HOME, line_->GetInput(kInputHomeSensor) ? PIC_HOME : PIC_INPUT);
+    form_.EnableControl(IDC_START, true);
+    form_.SetButtonPicture(IDC_START, PIC_START);
+    form_.EnableControl(IDC_EMERGENCY, true);
+    form_.SetButtonPicture(IDC_EMERGENCY, PIC_EMERGENCY);
+    form_.EnableControl(IDC_CYCLE_END, true);
+    form_.SetButtonPicture(IDC_CYCLE_END, PIC_CYCLE_END);
+    form_.EnableControl(IDC_TUBE_END, true);
+    form_.SetButtonPicture(IDC_TUBE_END, PIC_TUBE_END);
+    form_.SetButtonPicture(IDC_EXIT, PIC_EXIT);
+    form_.SetButtonPicture(IDC_PRJ, PIC_PROJECT);
+}
+
+void ConsoleLogic::OnRunEnded() {
+    if (auto* q = platform::UiQueue::Current()) q->KillTimer(this, msg::CYCLE_TIMER);
+    if (LinkInUse()) UpdateWorkReport();
+    SetCommandGroup(1, true);
+    SetCommandGroup(2, LinkInUse());
+    form_.SetFieldBkColor(IDC_WORK_TIME, kButtonFace);
+    if (form_.IsChecked(IDC_TUBE_END)) form_.SetChecked(IDC_TUBE_END, false);
+    if (form_.IsChecked(IDC_CYCLE_END)) form_.SetChecked(IDC_CYCLE_END, false);
+    form_.SetButtonPicture(IDC_START, PIC_START);
+    form_.EnableControl(IDC_CYCLE_END, true);
+    form_.EnableControl(IDC_TUBE_END, true);
+}
+
+void ConsoleLogic::OnCycleTimer() {
+    const int32_t state = line_->State();
+    if (state & LINE_RUN) form_.SetButtonPicture(IDC_START, PIC_PAUSE);
+    else if (state & LINE_STOP) form_.SetButtonPicture(IDC_START, PIC_RUN);
+    else if (state & LINE_READY) form_.SetButtonPicture(IDC_START, PIC_START);
+    form_.SetFieldText(IDC_WORK_TIME, WorkTimeText(platform::NowMs() - runStartMs_));
+    SuperviseProgramming();
+}
+
+void ConsoleLogic::UpdateWorkReport() {}
+void ConsoleLogic::SuperviseProgramming() {}
+
+// --- Commands ------------------------------------------------------------------------
+
+void ConsoleLogic::OnCommand(uint32_t id) {
+    switch (id) {
+        case IDC_START: OnStart(); break;
+        case IDC_INPUT_HOME: OnInputHome(); break;
+        case IDC_CYCLE_END: OnCycleEnd(); break;
+        case IDC_TUBE_END: OnTubeEnd(); break;
+        case IDC_EMERGENCY: OnEmergency(); break;
+        case IDC_PRJ: OnPrj(); break;
+        case ID_LOAD_PROJECT: OnLoadProject(); break;
+        case ID_WORK_REPORT: OnWorkReport(); break;
+        case ID_GENERAL_OPTIONS: OnGeneralOptions(); break;
+        case ID_SETUP: OnSetup(); break;
+        case ID_MANUAL_IO: OnManualIo(); break;
+        case ID_RESET_PROGRAMMER: OnResetProgrammer(); break;
+        case ID_RESET_HANDLER: OnResetHandler(); break;
+        case ID_SHOW_PG: OnShowPg(); break;
+        case ID_HIDE_PG: OnHidePg(); break;
+        case ID_CONNECT_PG: OnConnectPg(); break;
+        case ID_DISCONNECT_PG: OnDisconnectPg(); break;
+        default: break;
+    }
+}
+
+// Filled with the line controller (Start, Cycle End, Tube End, Emergency, Input / Home,
+// Reset > Handler) and the programmer link (Load Project, Reset > Programmer, PG4UW).
+void ConsoleLogic::OnStart() {}
+void ConsoleLogic::OnCycleEnd() {}
+void ConsoleLogic::OnTubeEnd() {}
+void ConsoleLogic::OnEmergency() {}
+void ConsoleLogic::OnInputHome() {}
+void ConsoleLogic::OnLoadProject() {}
+void ConsoleLogic::OnResetProgrammer() {}
+void ConsoleLogic::OnResetHandler() {}
+void ConsoleLogic::OnShowPg() {}
+void ConsoleLogic::OnHidePg() {}
+void ConsoleLogic::OnConnectPg() {}
+void ConsoleLogic::OnDisconnectPg() {}
+
+void ConsoleLogic::OnPrj() {
+    if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WM_COMMAND, ID_LOAD_PROJECT);
+}
+
+void ConsoleLogic::DialogOpen(bool open) { line_->SetFlags(LF_DIALOG, open); }
+
+// The settings dialogs come with their subsystems; until then each entry opens an empty
+// dialog between its log lines.
+void ConsoleLogic::OnManualIo() {
+    DialogOpen(true);
+    LogLine("LOG > Dialog Manual I/O is opened.\r\n");
+    form_.RunPlaceholderDialog("Manual I/O");
+    LogLine("LOG > Dialog Manual I/O is closed.\r\n");
+    DialogOpen(false);
+}
+
+void ConsoleLogic::OnGeneralOptions() {
+    DialogOpen(true);
+    const char* line = "LOG > Dialog General(%d, %X, %X, %d) is %s.\r\n";
+    LogLine(Format(line, running_.port, running_.options, operation_, running_.together, "opened"));
+    const int32_t port = running_.port;
+    form_.RunPlaceholderDialog(member_.level == 1 ? "Setup" : "General options");
+    if (running_.port != port) SetupProgrammerLink();
+    SetCommandGroup(2, LinkInUse());
+    LogLine(Format(line, running_.port, running_.options, operation_, running_.together, "closed"));
+    DialogOpen(false);
+}
+
+void ConsoleLogic::OnSetup() {
+    DialogOpen(true);
+    LogLine(Format("LOG > Dialog Tube(%d, %d) is opened.\r\n", running_.tubeLength, target_));
+    form_.RunPlaceholderDialog("Tube length and target");
+    DialogOpen(false);
+    LogLine(Format("LOG > Dialog Tube(%d, %d) is closed.\r\n", running_.tubeLength, target_));
+}
+
+void ConsoleLogic::OnWorkReport() {
+    // The number in the line is the member's level (above 0 may delete rows).
+    LogLine(Format("LOG > Dialog Report(%d) is opened.\r\n", member_.level));
+    form_.RunPlaceholderDialog("Work report");
+    LogLine(Format("LOG > Dialog Report(%d) is closed.\r\n", member_.level));
 }

@@ -1,0 +1,73 @@
+#pragma once
+// The real console in a scratch workspace: its INI file, its runtime folder for the
+// instance guard, the simulated clock and the UI queue on the Qt event loop. Start()
+// runs the application's initialisation as main() does (construction, window creation,
+// first show); the test then drives the console by clicks and messages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/CMainFrame.h"
+#include "app/CZorvConsApp.h"
+#include "app/CZorvView.h"
+#include "app/console/LineStatus.h"
+#include "platform/Clock.h"
+#include "platform/QtUiAdapter.h"
+#include "platform/UiQueue.h"
+
+// The one QApplication, on an offscreen screen the size of the handler's PC screen.
+QApplication& ConsoleTestApp();
+
+// The line controller as a test sets it: state, flags and inputs.
+class TestLine : public LineStatus {
+public:
+    int32_t State() const override { return state; }
+    uint32_t Flags() const override { return flags; }
+    bool GetInput(int bit) const override { return (inputs >> bit) & 1u; }
+    void SetFlags(uint32_t mask, bool on) override { flags = on ? (flags | mask) : (flags & ~mask); }
+    int32_t state = 0;
+    uint32_t flags = 0;
+    uint32_t inputs = 0;
+};
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the workspace's ZorvCons.ini (CR LF lines) and starts the console.
+    void Start(const std::string& ini = "");
+    // Handles queued messages and Qt events until nothing is left.
+    void Pump();
+    // Posts a message to the console, as a worker would, and handles it.
+    void Post(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // Sends a message from a worker thread, as the line controller does, and handles it
+    // on this (the UI) thread while the worker waits.
+    intptr_t SendFromWorker(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // The line controller reports it is ready.
+    void Ready() { Post(msg::WMU_LINER_READY); }
+
+    template <class W>
+    W* Ctl(console::ControlId id) {
+        auto* w = dynamic_cast<W*>(view->Control(id));
+        EXPECT_NE(w, nullptr) << "control " << id;
+        return w;
+    }
+    std::string LogText() const;
+
+    std::filesystem::path dir;
+    std::filesystem::path oldCwd;
+    platform::SimClock* clock = nullptr;
+    std::unique_ptr<platform::UiQueue> queue;
+    std::unique_ptr<platform::QtUiAdapter> adapter;
+    std::unique_ptr<CZorvConsApp> app;
+    CMainFrame* frame = nullptr;
+    CZorvView* view = nullptr;
+    TestLine line;
+};
