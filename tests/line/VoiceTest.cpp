@@ -170,6 +170,9 @@ TEST_F(VoiceTest, PlayedSlotsAreReused) {
     EXPECT_FALSE(v.StartThread());
     v.Speak(1);
     ASSERT_TRUE(WaitPlays(1));
+    // The slot is marked done right after the play returns: wait for that too.
+    for (int i = 0; i < 2000 && v.Slot(0) != CVoice::kDone; ++i) platform::SleepMs(1);
+    ASSERT_EQ(v.Slot(0), CVoice::kDone);
     v.Speak(2);
     ASSERT_TRUE(WaitPlays(2));
     v.StopThread();
