@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "settings/IniFile.h"
+#include "settings/Keys.h"
 
 namespace records {
 
@@ -20,8 +21,8 @@ std::string FormatConnectionString(const std::string& connectionTemplate, const 
 }
 
 std::string ConnectionString(const settings::IniFile& ini) {
-    const std::string tmpl = ini.GetString(kDatabaseSection, kConnectionKey, kDefaultConnection, 1024);
-    const std::string path = ini.GetString(kDatabaseSection, kPathKey, kDefaultDatabasePath, 260);
+    const std::string tmpl = settings::keys::DbConnection.Read(ini);
+    const std::string path = settings::keys::DbPath.Read(ini);
     return FormatConnectionString(tmpl, path);
 }
 

@@ -19,11 +19,7 @@ class IniFile;
 
 namespace records {
 
-inline constexpr const char* kDatabaseSection = "DATABASE";
-inline constexpr const char* kConnectionKey = "Connection";
-inline constexpr const char* kPathKey = "Path";
-inline constexpr const char* kDefaultConnection = "DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;";
-inline constexpr const char* kDefaultDatabasePath = "DB/ZorvCons.db";
+// The keys are settings::keys::DbConnection and settings::keys::DbPath.
 
 // Replaces every "%s" of the template by the database path.
 std::string FormatConnectionString(const std::string& connectionTemplate, const std::string& path);

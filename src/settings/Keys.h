@@ -74,11 +74,12 @@ inline constexpr TextKey AdminId{"Administrator", "ID", "Admin", 12};
 // May hold an Argon2id hash or, for compatibility, a plain value.
 inline constexpr TextKey AdminPassword{"Administrator", "Password", "", 128};
 
-// Linux: [DATABASE] Connection, the ODBC connection string; %s stands for the path of
-// the database file DB/ZorvCons.db in the workspace.
+// Linux: [DATABASE] Connection, the ODBC connection string; %s stands for Path, the
+// database file relative to the workspace. NoCreat=1: a missing file is a connect error,
+// not a new empty database.
 inline constexpr TextKey DbConnection{"DATABASE", "Connection",
-                                      "DRIVER={SQLite3};Database=%s;Timeout=5000;", 1024};
-inline constexpr const char* kDatabaseFile = "DB/ZorvCons.db";
+                                      "DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;", 1024};
+inline constexpr TextKey DbPath{"DATABASE", "Path", "DB/ZorvCons.db", 260};
 
 // Linux: [IO] Driver, the digital I/O backend: "comedi" (the real PCI-1750) or "sim"
 // (the simulated machine). Empty means the real card.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "records/DatabaseSettings.h"
+#include "settings/Keys.h"
 #include "settings/IniFile.h"
 #include "tools/provision/Provision.h"
 
@@ -84,9 +85,9 @@ int main(int argc, char** argv) {
 
     settings::IniFile ini(iniPath);
     if (!haveConnection)
-        connection = ini.GetString(records::kDatabaseSection, records::kConnectionKey, records::kDefaultConnection, 1024);
+        connection = settings::keys::DbConnection.Read(ini);
     if (!haveDatabase)
-        database = ini.GetString(records::kDatabaseSection, records::kPathKey, records::kDefaultDatabasePath, 260);
+        database = settings::keys::DbPath.Read(ini);
     const std::string connectionString = records::FormatConnectionString(connection, database);
 
     if (withAdmin) {
