@@ -39,7 +39,8 @@
 // the motions up. The timer callbacks run on the timer thread (on the advancing thread in
 // simulated time); the model has no thread of its own.
 //
-// Connecting it to the simulated card (drivers::SimCard):
+// Connecting it to the simulated card (drivers::SimCard): machine::AttachToSimCard
+// (SimCardLink.h) does the following and undoes it when its link is destroyed:
 //   card.SetOutputHook([&m](const drivers::SimCard::PortWrite& w) { m.SetOutputs(w.outputs); });
 //   int obs = m.AddObserver([&card](uint16_t raw) { card.SetInputLevels(raw); });
 //   m.SetOutputs(card.GetOutputs());

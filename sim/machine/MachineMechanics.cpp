@@ -95,7 +95,7 @@ void CMachine::PutOnLade(uint32_t id) {
 // The slider has reached the end of its stroke: it has pushed what lay before it onto
 // the lade, if the lade could take it.
 void CMachine::Feed(int64_t) {
-    if (!LadeFree()) return;
+    if (!LadeFree() || faults_.feedMiss) return;
     if (ingress_) {  // a device left at the ingress is in front of the queue's
         PutOnLade(ingress_);
         ingress_ = 0;
@@ -228,7 +228,7 @@ uint16_t CMachine::ComputeActive() const {
     set(DI_RUN, switches_[static_cast<int>(Switch::Run)]);
     set(DI_EMER, switches_[static_cast<int>(Switch::Emergency)]);
     set(DI_INPUT_HOME, switches_[static_cast<int>(Switch::InputHome)]);
-    return a;
+    return static_cast<uint16_t>(a | faults_.coveredMask);
 }
 
 // A bouncing contact shows its new level, returns to the old one for a step, and so on

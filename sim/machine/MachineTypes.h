@@ -58,6 +58,9 @@ struct Faults {
     bool unseenFall = false;      // released devices reach the tube without passing the sensor
     bool transferStall = false;   // the transfer stops short of either side sensor
     bool doubleFeed = false;      // each push brings the next device along to the ingress
+    bool feedMiss = false;        // the slider's push leaves the device at the queue (it catches)
+    uint16_t coveredMask = 0;     // inputs held active by something in front of the sensor
+                                  // (a hand over the egress sensor; bit = input number)
     uint16_t bounceMask = 0;      // inputs whose every change bounces (bit = input number)
 };
 

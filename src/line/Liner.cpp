@@ -389,7 +389,9 @@ void CLiner::SetFlags(uint32_t mask, bool on) {
 }
 
 void CLiner::EndOfRun() {
-    flags_.fetch_and(~(LF_RUNNING | LF_STOPPED | LF_SUPPLY_DONE | LF_EGEST_DONE));
+    // Pilot mode ends with its run: otherwise the next run, with devices in it, would be
+    // simulated too and pass every device unprogrammed.
+    flags_.fetch_and(~(LF_RUNNING | LF_STOPPED | LF_SUPPLY_DONE | LF_EGEST_DONE | LF_PILOT));
     SetBuzzer(0, false);
     SetLampMode(0);
     state_.store(LINE_READY);

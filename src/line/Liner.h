@@ -101,6 +101,28 @@ public:
     void SetZifState(int32_t state) { console_.SetZifState(state); }
     void LoadProjectResult(bool ok);
 
+    // Output tube accounting (LinerTubes.cpp). Tube index 0 is the pass tube, 1 the fail
+    // tube; the console's messages number them 1 and 2.
+    static constexpr int kPassTube = 0;
+    static constexpr int kFailTube = 1;
+    static constexpr int32_t kTubeFull = -1;
+    static constexpr int32_t kTubeMissing = -2;
+    static constexpr int32_t kDefaultTubeLength = 51;
+    static constexpr int kOverflowTicks = 5;  // PACE_TIMER ticks (1 s) of a covered egress sensor
+    // The tube's count, or kTubeFull when it has reached the tube length (tested first),
+    // or kTubeMissing when the tube is not present. Egress thread.
+    int32_t CheckTubeScore(int tube);
+    // One more device in the tube; sends WMU_TUBE_COUNT (tube number, new count).
+    void AddTubeCount(int tube);
+    // The console corrects a count (after its tube length dialog); it informs its display itself.
+    void SetTubeCount(int tube, int32_t count);
+    int32_t TubeCount(int tube) const;
+    bool TubePresent(int tube) const;
+    // The console's running tube length, which CheckTubeScore uses; the console sets it at
+    // start-up and whenever it changes (0 or less stands for 51, as the console shows it).
+    void SetTubeLength(int32_t length) { tubeLength_.store(length); }
+    int32_t TubeLength() const;
+
     // Queues a voice prompt when option "Voice" is set.
     void Speak(int voice);
 
@@ -166,6 +188,17 @@ private:
     int32_t buzzerPhase_ = 0;
     int pacing_ = kPaceTicks;
     std::atomic<int> initCountdown_{kInitTicks};
+
+    // Output tubes: present flag and count of the pass and fail tube (all 0 at
+    // construction, so each tube in place is reported once at the first watch), the
+    // consecutive ticks with the egress sensor on, and the console's tube length.
+    struct TubeRecord {
+        std::atomic<int32_t> present{0};
+        std::atomic<int32_t> count{0};
+    };
+    TubeRecord tubes_[2];
+    std::atomic<int32_t> overflowTicks_{0};
+    std::atomic<int32_t> tubeLength_{kDefaultTubeLength};
 
     std::atomic<uint32_t> flags_{0};
     std::atomic<int32_t> state_{0};

@@ -93,7 +93,9 @@ TEST_F(LinerTest, StartUpRestStateThenReadyOneSecondLater) {
     EXPECT_EQ(host.zif.load(), ZIF_EMPTY);
     EXPECT_EQ(card.GetOutputs(), (1u << DO_VFON) | (1u << DO_LAMP1) | (1u << DO_LAMP2));
     EXPECT_EQ(Lamps(), std::vector<int>{3 * 16 + 0});
+    // Besides the tube presence watch's first report of both tubes, the lamps and the ready.
     auto msgs = host.Messages();
+    std::erase_if(msgs, [](const auto& m) { return m.id == msg::WMU_TUBE_CHANGED; });
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[0].id, msg::WMU_TOWER_LAMP);
     EXPECT_EQ(msgs[1].id, msg::WMU_LINER_READY);
@@ -367,6 +369,19 @@ TEST_F(LinerTest, PilotQuestionOnAnEmptyQueue) {
     EXPECT_TRUE(liner->GetFlags() & LF_PILOT);
     EXPECT_EQ(liner->GetState(), LINE_RUN);
     EXPECT_NE(host.LogText().find("LOG > Run Pilot mode...\r\n"), std::string::npos);
+
+    // The pilot run ends; the next run, with a device at the queue, is a real one.
+    Advance(10);
+    OnUi([&] {
+        liner->SetFlags(LF_SUPPLY_DONE, true);
+        liner->SetFlags(LF_EGEST_DONE, true);
+    });
+    EXPECT_FALSE(liner->GetFlags() & LF_PILOT);
+    card.SetInputActive(DI_QUEUE, true);
+    Advance(10);
+    EXPECT_EQ(StartOrPause(), 1);
+    EXPECT_EQ(host.pilotAsked.load(), 2);
+    EXPECT_FALSE(liner->GetFlags() & LF_PILOT);
 
     // A device at the queue: no question.
     DestroyLiner();

@@ -1,0 +1,216 @@
+#include "ConsoleHost.h"
+
+#include "platform/Clock.h"
+#include "platform/TimerService.h"
+
+namespace seqtest {
+
+// ---------------------------------------------------------------------------------------
+// Console host
+
+CConsoleHost::CConsoleHost()
+    : console_([this](const platform::Message& m) { return OnConsole(m); }),
+      emergency_([](const platform::Message&) { return intptr_t{0}; }),
+      work_([this](const platform::Message& m) { return OnWork(m); }) {}
+
+CConsoleHost::~CConsoleHost() = default;
+
+void CConsoleHost::Attach(CLiner* liner, machine::CMachine* m) {
+    std::lock_guard<std::mutex> lk(m_);
+    liner_ = liner;
+    machine_ = m;
+}
+
+settings::TimingSettings CConsoleHost::Timings() {
+    std::lock_guard<std::mutex> lk(m_);
+    return timings_;
+}
+
+void CConsoleHost::SetTimings(const settings::TimingSettings& t) {
+    std::lock_guard<std::mutex> lk(m_);
+    timings_ = t;
+}
+
+void CConsoleHost::ScriptLoads(const std::vector<Load>& answers) {
+    std::lock_guard<std::mutex> lk(m_);
+    loads_.assign(answers.begin(), answers.end());
+}
+
+void CConsoleHost::ConsoleLog(const std::string& text, LogKind kind) {
+    const uint32_t at = platform::NowMs();
+    std::lock_guard<std::mutex> lk(m_);
+    log_.push_back({text, kind, at});
+}
+
+void CConsoleHost::PostWork(Work w, uintptr_t wParam) {
+    if (platform::UiQueue* q = platform::UiQueue::Current()) q->Post(&work_, w, wParam);
+}
+
+void CConsoleHost::After(uint32_t ms, Work w, uintptr_t wParam) {
+    platform::timers::StartOneShot(ms, [this, w, wParam] { PostWork(w, wParam); });
+}
+
+uint32_t CConsoleHost::LadeDevice() const {
+    if (!machine_) return 0;
+    const machine::MachineSnapshot s = machine_->Snapshot();
+    const auto& lade = s.devicesIn[static_cast<int>(machine::Place::Lade)];
+    return lade.empty() ? 0 : lade.front();
+}
+
+// Supply thread: the console loads the next work file and answers after loadMs.
+void CConsoleHost::RequestProjectLoad() {
+    Load answer = Load::Ok;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        loadRequests_.push_back(platform::NowMs());
+        if (!loads_.empty()) {
+            answer = loads_.front();
+            loads_.pop_front();
+        }
+    }
+    if (answer != Load::Silent) After(loadMs.load(), kLoadAnswer, answer == Load::Ok ? 1 : 0);
+}
+
+// The console logs the overflow and fails the device without programming it.
+void CConsoleHost::ReportDeviceOverflow() {
+    ++overflows;
+    const uint32_t device = LadeDevice();
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        log_.push_back({"ZIF > device overflow.\r\n", LOG_FAULT, platform::NowMs()});
+        insertions_.push_back({platform::NowMs(), device, ZIF_FAIL});
+    }
+    zif.store(ZIF_FAIL);
+}
+
+// Inserted: the supervision starts the programmer at once and has the result after
+// programMs, as the console's 250 ms supervision would a little later.
+void CConsoleHost::SetZifState(int32_t state) {
+    zif.store(state);
+    if (state != ZIF_INSERTED) return;
+    const uint32_t device = LadeDevice();
+    const int32_t v = verdict && device ? verdict(device) : ZIF_PASS;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        insertions_.push_back({platform::NowMs(), device, v});
+        pendingVerdict_ = v;
+    }
+    PostWork(kBegin);
+}
+
+intptr_t CConsoleHost::OnWork(const platform::Message& m) {
+    switch (m.id) {
+    case kBegin:
+        if (zif.load() == ZIF_INSERTED) {
+            zif.store(ZIF_PROGRAMMING);
+            After(programMs.load(), kResult, 0);
+        }
+        break;
+    case kResult:
+        if (zif.load() == ZIF_PROGRAMMING) {
+            int32_t v;
+            {
+                std::lock_guard<std::mutex> lk(m_);
+                v = pendingVerdict_;
+            }
+            if (v == ZIF_TIMEOUT && !keepTimeoutCode.load()) v = ZIF_FAIL;
+            zif.store(v);
+        }
+        break;
+    case kLoadAnswer: {
+        CLiner* l;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            l = liner_;
+        }
+        if (l) l->LoadProjectResult(m.wParam != 0);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+intptr_t CConsoleHost::OnConsole(const platform::Message& m) {
+    Msg r{m.id, m.wParam, m.lParam, platform::NowMs()};
+    std::function<void(const Msg&)> act;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        msgs_.push_back(r);
+        if (m.id == msg::WMU_TUBE_CHANGED && (m.wParam == 1 || m.wParam == 2)) shown_[m.wParam] = 0;
+        if (m.id == msg::WMU_TUBE_COUNT && (m.wParam == 1 || m.wParam == 2))
+            shown_[m.wParam] = static_cast<int32_t>(m.lParam);
+        act = onMessage;
+    }
+    if (act) act(r);
+    return 0;
+}
+
+std::vector<CConsoleHost::Msg> CConsoleHost::Messages() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return msgs_;
+}
+
+int CConsoleHost::Count(uint32_t id, uintptr_t w) const {
+    int n = 0;
+    for (const Msg& m : Messages()) n += m.id == id && (w == UINTPTR_MAX || m.w == w);
+    return n;
+}
+
+std::string CConsoleHost::LogText() const {
+    std::lock_guard<std::mutex> lk(m_);
+    std::string s;
+    for (const LogLine& l : log_) s += l.text;
+    return s;
+}
+
+std::vector<std::string> CConsoleHost::Alarms() const {
+    std::lock_guard<std::mutex> lk(m_);
+    std::vector<std::string> a;
+    for (const LogLine& l : log_)
+        if (l.kind == LOG_ALARM) a.push_back(l.text);
+    return a;
+}
+
+std::vector<std::pair<uint32_t, std::string>> CConsoleHost::TimedAlarms() const {
+    std::lock_guard<std::mutex> lk(m_);
+    std::vector<std::pair<uint32_t, std::string>> a;
+    for (const LogLine& l : log_)
+        if (l.kind == LOG_ALARM) a.emplace_back(l.atMs, l.text);
+    return a;
+}
+
+std::vector<uint32_t> CConsoleHost::LoadRequests() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return loadRequests_;
+}
+
+std::vector<CConsoleHost::Insertion> CConsoleHost::Insertions() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return insertions_;
+}
+
+std::map<uint32_t, int32_t> CConsoleHost::Verdicts() const {
+    std::map<uint32_t, int32_t> v;
+    for (const Insertion& i : Insertions())
+        if (i.device) v[i.device] = i.verdict;
+    return v;
+}
+
+int32_t CConsoleHost::ShownCount(int tubeNumber) const {
+    std::lock_guard<std::mutex> lk(m_);
+    return tubeNumber == 1 || tubeNumber == 2 ? shown_[tubeNumber] : 0;
+}
+
+void CRecordingPlayer::Play(const std::string& path) {
+    std::lock_guard<std::mutex> lk(m_);
+    played_.push_back(path);
+}
+
+std::vector<std::string> CRecordingPlayer::Played() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return played_;
+}
+
+}  // namespace seqtest

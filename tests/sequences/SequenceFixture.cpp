@@ -1,0 +1,46 @@
+#include "SequenceFixture.h"
+
+#include <algorithm>
+
+namespace seqtest {
+
+void SequenceFixture::SetUp() {
+    Begin(::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+void SequenceFixture::StartUp(const machine::MachineConfig& config) {
+    std::string why;
+    ASSERT_TRUE(CSequenceRig::StartUp(config, &why)) << why;
+}
+
+void SequenceFixture::ExpectSorted(bool marking) const {
+    const machine::MachineSnapshot s = Snap();
+    const std::map<uint32_t, int32_t> verdicts = host.Verdicts();
+    auto in = [](const std::vector<uint32_t>& v, uint32_t id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+    for (const machine::DeviceRecord& d : s.devices) {
+        const auto it = verdicts.find(d.id);
+        if (it == verdicts.end()) {  // never programmed: still waiting to be fed
+            EXPECT_TRUE(d.place == machine::Place::InputTube || d.place == machine::Place::Queue)
+                << "device " << d.id << " in " << machine::PlaceName(d.place);
+            continue;
+        }
+        const bool pass = it->second == ZIF_PASS;
+        const int tube = pass ? 0 : 1;
+        const machine::Place want = pass ? machine::Place::PassTube : machine::Place::FailTube;
+        const bool ok = d.place == want || (d.place == machine::Place::Removed && in(emptied[tube], d.id));
+        EXPECT_TRUE(ok) << "device " << d.id << (pass ? " (pass)" : " (fail)") << " in "
+                        << machine::PlaceName(d.place);
+        EXPECT_EQ(d.marks, pass && marking ? 1 : 0) << "device " << d.id;
+    }
+    EXPECT_EQ(s.Count(machine::Place::Floor), 0);
+    EXPECT_EQ(s.Count(machine::Place::Egress), 0);
+    EXPECT_EQ(s.Count(machine::Place::Transfer), 0);
+    EXPECT_EQ(s.Count(machine::Place::Lade), 0);
+    EXPECT_EQ(s.Count(machine::Place::Ingress), 0);
+    EXPECT_EQ(liner->TubeCount(CLiner::kPassTube), s.Count(machine::Place::PassTube));
+    EXPECT_EQ(liner->TubeCount(CLiner::kFailTube), s.Count(machine::Place::FailTube));
+    EXPECT_EQ(host.ShownCount(1), s.Count(machine::Place::PassTube));
+    EXPECT_EQ(host.ShownCount(2), s.Count(machine::Place::FailTube));
+}
+
+}  // namespace seqtest

@@ -1,0 +1,164 @@
+#include "SequenceRig.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "drivers/SimCard.h"
+#include "platform/TimerService.h"
+#include "platform/Trace.h"
+#include "settings/IniFile.h"
+
+namespace seqtest {
+namespace {
+
+std::mutex g_traceLock;
+std::vector<TracePiece> g_traces;
+void CollectTrace(const std::string& text) {
+    const uint32_t at = platform::NowMs();
+    std::lock_guard<std::mutex> lk(g_traceLock);
+    g_traces.push_back({at, text});
+}
+
+class CallTarget : public platform::MessageTarget {
+public:
+    intptr_t OnMessage(const platform::Message& m) override {
+        (*reinterpret_cast<std::function<void()>*>(m.lParam))();
+        return 0;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Fixture
+
+void CSequenceRig::Begin(const std::string& testName) {
+    clock = &platform::SimClock::Install();
+    ui = std::make_unique<platform::PlainUiThread>();
+    std::string name = testName;
+    for (char& ch : name)
+        if (ch == '/') ch = '_';  // parameterised tests
+    dir = std::filesystem::temp_directory_path() / ("zorv-seq-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    settings::SetProfilePath((dir / "ZorvCons.ini").string());
+    // Every voice speaks a file named after its number.
+    std::ofstream map(dir / "map.ini");
+    for (int n = 1; n <= 23; ++n) {
+        char line[40];
+        std::snprintf(line, sizeof line, "voice_%03d=v%02d.wav\r\n", n, n);
+        map << line;
+    }
+    {
+        std::lock_guard<std::mutex> lk(g_traceLock);
+        g_traces.clear();
+    }
+    platform::TraceSetHook(&CollectTrace);
+    host.options = OPT_VOICE;
+}
+
+void CSequenceRig::End() {
+    DestroyLine();
+    ui.reset();
+    platform::SimClock::Uninstall();
+    platform::TraceSetHook(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* why) {
+    auto fail = [why](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    machine = std::make_unique<machine::CMachine>(config);
+    link = machine::AttachToSimCard(*machine);
+    if (beforeOpen) beforeOpen();
+    auto p = std::make_unique<CRecordingPlayer>();
+    player = p.get();
+    // The driver the INI setting [IO] Driver=sim chooses: the default simulated card.
+    liner = std::make_unique<CLiner>(host, std::make_unique<drivers::CSimIoDriver>(), std::move(p));
+    liner->SetProgramFolder(dir.string());
+    host.Attach(liner.get(), machine.get());
+
+    // Open waits on the UI thread (the rest state) while this thread moves the clock.
+    std::atomic<bool> done{false};
+    int rc = -1;
+    CallTarget target;
+    std::function<void()> call = [&] {
+        rc = liner->Open();
+        done = true;
+    };
+    ui->Queue().Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    if (!clock->AdvanceUntil([&] { return done.load(); }, 10000)) return fail("Open did not return");
+    if (rc != 1) return fail("Open failed");
+    OnUi([&] { rc = liner->StartTask(); });
+    if (rc != 1) return fail("StartTask failed");
+    if (!clock->AdvanceUntil([&] { return host.Count(msg::WMU_LINER_READY) == 1; }, 3000))
+        return fail("the line controller did not report ready");
+    return true;
+}
+
+void CSequenceRig::DestroyLine() {
+    if (liner) {
+        OnUi([&] { liner.reset(); });
+        host.Attach(nullptr, nullptr);
+    }
+    link.reset();
+    machine.reset();
+}
+
+int CSequenceRig::Start() {
+    int rc = -1;
+    starts.push_back(Now());
+    endedBefore_ = host.Count(msg::WMU_RUN_ENDED);
+    OnUi([&] { rc = liner->StartOrPause(); });
+    return rc;
+}
+
+void CSequenceRig::PressTubeEnd() {
+    host.tubeEndChecked = true;
+    OnUi([&] { liner->SetFlags(LF_TUBE_END, true); });
+}
+
+void CSequenceRig::PressCycleEnd() {
+    host.cycleEndChecked = true;
+    OnUi([&] { liner->SetFlags(LF_CYCLE_END, true); });
+}
+
+void CSequenceRig::EmptyTube(machine::Tube tube) {
+    const machine::Place place = tube == machine::Tube::Pass ? machine::Place::PassTube : machine::Place::FailTube;
+    const std::vector<uint32_t> inside = Snap().devicesIn[static_cast<int>(place)];
+    auto& bin = emptied[static_cast<int>(tube)];
+    bin.insert(bin.end(), inside.begin(), inside.end());
+    machine->SetTubePresent(tube, false);
+    Advance(1000);
+    machine->SetTubePresent(tube, true);
+    Advance(1000);
+}
+
+bool CSequenceRig::RunUntil(const std::function<bool()>& pred, int64_t maxMs, int64_t stepMs) {
+    return clock->AdvanceUntil(pred, maxMs, stepMs);
+}
+
+int CSequenceRig::RestartAfterAlarm() {
+    if (!RunUntil([&] { return Idle(); }, 20000)) return -1;
+    return Start();
+}
+
+std::vector<int> CSequenceRig::Voices() const {
+    std::vector<int> v;
+    for (const std::string& p : player->Played()) {
+        const auto at = p.rfind("/v");
+        if (at != std::string::npos) v.push_back(std::atoi(p.c_str() + at + 2));
+    }
+    return v;
+}
+
+std::vector<TracePiece> CSequenceRig::Traces() const {
+    std::lock_guard<std::mutex> lk(g_traceLock);
+    return g_traces;
+}
+
+}  // namespace seqtest
