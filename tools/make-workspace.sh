@@ -1,11 +1,103 @@
 #!/usr/bin/env bash
-# Makes a demo workspace: make-workspace.sh <folder> <folder of the built programs>
+# Makes a demo workspace of the handler console:
+#   make-workspace.sh <folder> <folder of the built programs>
+#
+# The workspace holds everything the console reads and writes (it runs with the workspace
+# as its working directory):
+#   ZorvCons.ini      the simulated card ([IO] Driver=sim), the programmer simulator as the
+#                     programmer application, started by the console ("Exec pg4uw"), the
+#                     remote link on localhost:50023, the work project folder and the voice
+#                     folder
+#   DB/ZorvCons.db    the records database, made by zorv-provision, with the demo operator
+#   projects/demo     sample programmer files (the programmer simulator's samples)
+#   voice/            spoken prompts made with espeak-ng, when it is installed
+#   logs/ data/       the daily program log and the log of refused database statements
+#
+# The demo operator: ID "demo", password "kolvar7100" (DEMO_ID / DEMO_PASSWORD change them;
+# the password goes to zorv-provision on its standard input, never on its command line).
+# An existing folder keeps what it holds; the script refuses a workspace with a database.
 set -euo pipefail
-ws="$1"
-bin="$2"
-mkdir -p "$ws/DB" "$ws/logs" "$ws/data"
-printf '%s\r\n' \
-  "[CONFIGURATION]" "INTERFACE=0" "PORT=0" "TUBE LENGTH=51" "HANDLER=Kolvar7100" \
-  "[IO]" "Driver=sim" \
-  > "$ws/ZorvCons.ini"
-echo "demo workspace made in $ws"
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 <workspace folder> <folder of the built programs>" >&2
+  exit 1
+fi
+top="$(cd "$(dirname "$0")/.." && pwd)"
+mkdir -p "$1"
+ws="$(cd "$1" && pwd)"
+bin="$(cd "$2" && pwd)"
+demo_id="${DEMO_ID:-demo}"
+demo_password="${DEMO_PASSWORD:-kolvar7100}"
+remote_port="${DEMO_PORT:-50023}"
+
+for program in zorvcons zorv-provision pgsim libremotelb.so; do
+  if [ ! -e "$bin/$program" ]; then
+    echo "make-workspace: $bin/$program is missing; build the project first (tools/build.sh)" >&2
+    exit 1
+  fi
+done
+if [ -e "$ws/DB/ZorvCons.db" ]; then
+  echo "make-workspace: $ws already has a records database; remove the folder to start afresh" >&2
+  exit 1
+fi
+
+mkdir -p "$ws/DB" "$ws/logs" "$ws/data" "$ws/projects/demo"
+cp "$top"/sim/pgsim/samples/*.eprj "$top"/sim/pgsim/samples/*.hex "$ws/projects/demo/"
+
+# Voice prompts: voice_NNN=file.wav lines in ascending order.
+voice=0
+if command -v espeak-ng >/dev/null 2>&1; then
+  mkdir -p "$ws/voice"
+  : > "$ws/voice/map.ini"
+  while IFS='|' read -r number text; do
+    file="$(printf 'voice_%03d.wav' "$number")"
+    if espeak-ng -w "$ws/voice/$file" "$text" >/dev/null 2>&1; then
+      printf 'voice_%03d=%s\r\n' "$number" "$file" >> "$ws/voice/map.ini"
+    fi
+  done <<'EOF'
+1|No device at the queue sensor.
+3|Project load failed.
+4|No device reached the lade.
+5|Supply timer error.
+8|Egress jam.
+9|Egress timer error.
+10|Transfer failure.
+11|Device stuck at the lade.
+12|Output tube missing.
+13|Output tube full.
+15|Socket defect.
+18|Tube overflow.
+21|Programmer communication failed.
+22|Programmer defect.
+23|Work finished.
+EOF
+  if [ -s "$ws/voice/map.ini" ]; then voice=1; fi
+fi
+
+# [PGSIM]: the programmer simulator fails about one device in ten; with RandomStart=6 the
+# third device is the first to fail.
+# INTERFACE: 0x10000 "Exec pg4uw" (the console starts the programmer application), plus
+# 0x20000 "Voice" when the prompts were made.
+interface=$((0x10000 | (voice ? 0x20000 : 0)))
+{
+  printf '%s\r\n' \
+    "[CONFIGURATION]" "INTERFACE=$interface" "PORT=0" "TUBE LENGTH=51" "HANDLER=Kolvar7100" \
+    "[REMOTELIB]" "ADDRESS=localhost" "PORT=$remote_port" "TOGETHER=0" \
+    "Programmer=$bin/pgsim" "Library=$bin/libremotelb.so" \
+    "[PGSIM]" "OpTime=1500" "Steps=4" "FailRatio=0.1" "RandomStart=6" \
+    "[TIMES]" "Buzzer=3" "Blower=5" "Repeat=3" "CylinderWork=300" "SliderWork=300" \
+    "BlowerWork=200" "ZifferOpen=200" "ZifferClose=300" "InputWait=3000" "SliderWait=600" \
+    "TransferWait=1000" "PGM timeout=20" "ProgramDefect=5" "ProgramSimulate=4" \
+    "MarkerWork=500" "DryerWork=2000" \
+    "[MISC]" "FileExt=hex" "WorkProjectFolder=$ws/projects/demo" \
+    "[DATABASE]" 'Connection=DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;' "Path=DB/ZorvCons.db" \
+    "[IO]" "Driver=sim"
+  if [ "$voice" = 1 ]; then printf '%s\r\n' "[VOICE]" "Folder=voice"; fi
+} > "$ws/ZorvCons.ini"
+
+# The records database with the demo operator (stored hashed).
+(cd "$ws" && printf '%s\n' "$demo_password" |
+  "$bin/zorv-provision" --admin-id "$demo_id" --admin-name "Demo Operator" --admin-number 0001)
+
+echo "demo workspace made in $ws: log in as '$demo_id' with password '$demo_password'"
+if [ "$voice" != 1 ]; then echo "(espeak-ng not found: no voice prompts)"; fi

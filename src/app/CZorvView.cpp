@@ -11,10 +11,17 @@
 #include <unistd.h>
 
 #include "app/CMainFrame.h"
+#include "app/MachineWindow.h"
 #include "app/PlaceholderDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
 #include "platform/UiQueue.h"
+#include "programmer/Site.h"
+#include "programmer/ui/CWorkProjectDlg.h"
+#include "records/DatabaseSettings.h"
+#include "records/Query.h"
+#include "records/ui/StartupLogin.h"
+#include "settings/IniFile.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
@@ -61,6 +68,8 @@ CZorvView::~CZorvView() {
     logView_.reset();
     logic_.reset();
     guard_.reset();
+    if (query_) query_->CloseStatement();
+    query_.reset();
 }
 
 bool CZorvView::OnCreate() {
@@ -84,6 +93,8 @@ bool CZorvView::OnCreate() {
     LoadPicturesAndFonts();
     logic_->ReadRunningSettings();
     logic_->CreateLineController();
+    // With the simulated card the View menu shows the simulated machine.
+    InstallMachineWindow(frame_, logic_->Machine());
     return true;
 }
 
@@ -150,20 +161,32 @@ void CZorvView::OnExit() {
     if (ui::ShowMessage(this, "Do you close the program?         \n\n", "EXIT", ui::Icon::Question,
                         ui::Buttons::OkCancel) != ui::Answer::Ok)
         return;
-    // The programmer application is left visible (SendPgCommand Show comes with the link).
+    // The programmer application is left visible.
+    logic_->SendPgCommand(PG_SHOW);
     if (auto* q = platform::UiQueue::Current()) q->Post(frame_, msg::WM_APP_EXIT);
 }
 
 void CZorvView::OnDestroyWindow() {
     if (logView_) logView_->SaveToDailyLog();
+    if (logic_->LinkInUse() && logic_->ProjectLoaded()) logic_->UpdateWorkReport();
     if (auto* q = platform::UiQueue::Current()) {
         for (uint32_t t : {msg::CYCLE_TIMER, msg::SERIALINTERVAL_TIMER, msg::REMOTEINTERVAL_TIMER})
             q->KillTimer(logic_.get(), t);
     }
+    // The line controller's window goes with the console's: PACE_TIMER, outputs off.
+    logic_->CloseLineController();
 }
 
-// The database connection and the login dialog come with the production records.
-bool CZorvView::ConnectDatabaseAndLogin() { return true; }
+// The records database ([DATABASE] Connection and Path) and the login dialog. The query
+// reports its diagnostics to the console; it lives until the console is destroyed.
+bool CZorvView::ConnectDatabaseAndLogin() {
+    const std::string connection = records::ConnectionString(settings::ProfileFile());
+    if (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get()) !=
+        records::ui::StartupResult::Proceed)
+        return false;
+    logic_->SetQuery(query_.get());
+    return true;
+}
 
 // --- ConsoleForm -----------------------------------------------------------------------
 
@@ -298,6 +321,18 @@ void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNo
 void CZorvView::RunPlaceholderDialog(const std::string& title) {
     PlaceholderDialog dlg(this, Q(title));
     dlg.exec();
+}
+
+bool CZorvView::RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
+                                     bool& repeat) {
+    programmer::ui::CWorkProjectDlg dlg(console, fileExt, tubeLength, this);
+    dlg.exec();
+    repeat = dlg.Repeat();
+    return true;
+}
+
+bool CZorvView::AskQuestion(const std::string& text, const std::string& caption) {
+    return ui::ShowMessage(this, text, caption, ui::Icon::Question, ui::Buttons::YesNo) == ui::Answer::Yes;
 }
 
 intptr_t CZorvView::EmergencyTarget::OnMessage(const platform::Message& m) {

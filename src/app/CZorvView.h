@@ -21,6 +21,9 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class StartupWindow;
+namespace records {
+class CQuery;
+}
 
 class CZorvView : public QWidget, public ConsoleForm {
 public:
@@ -43,7 +46,7 @@ public:
     QWidget* Control(console::ControlId id) const;
     // The Emergency button as the line controller's scan thread works it: BM_CLICK
     // presses it, BM_SETCHECK sets its check state.
-    platform::MessageTarget* EmergencyButton() { return &emergencyTarget_; }
+    platform::MessageTarget* EmergencyButton() override { return &emergencyTarget_; }
     // The programming progress bar, moved by the programmer client.
     CProgressBar* ProgressBar() const { return progress_; }
 
@@ -72,6 +75,9 @@ public:
     void SetTitle(const std::string& title) override;
     void SetStatusNotice(const std::string& notice) override;
     void RunPlaceholderDialog(const std::string& title) override;
+    bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
+                              bool& repeat) override;
+    bool AskQuestion(const std::string& text, const std::string& caption) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -109,6 +115,7 @@ private:
     CMainFrame* frame_;
     std::unique_ptr<ConsoleLogic> logic_;
     std::unique_ptr<platform::InstanceGuard> guard_;
+    std::unique_ptr<records::CQuery> query_;  // the records database, released last
     StartupWindow* startup_ = nullptr;
     std::unique_ptr<CRichViewInform> logView_;
     bool firstShown_ = false;

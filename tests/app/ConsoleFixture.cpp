@@ -1,5 +1,7 @@
 #include "ConsoleFixture.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <atomic>
 #include <thread>
@@ -7,9 +9,42 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "records/Password.h"
+#include "records/Query.h"
+#include "records/Statements.h"
+#include "records/ui/LoginDialog.h"
+#include "tests/records/WidgetSupport.h"
+#include "tools/provision/Provision.h"
 #include "widgets/MessageBox.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A records database with both tables and the test member, made once per process (the
+// password hash takes a moment) and copied into each test's workspace.
+const fs::path& TemplateDatabase() {
+    struct Template {
+        fs::path file = fs::temp_directory_path() / ("zconsole-db-" + std::to_string(getpid()) + ".db");
+        Template() {
+            fs::remove(file);
+            const std::string connection = "DRIVER={SQLite3};Database=" + file.string() + ";Timeout=5000;";
+            std::string message;
+            records::CQuery q;
+            if (!provision::PrepareDatabaseFile(connection, message) || !q.Connect(connection) ||
+                provision::CreateSchema(q, nullptr, message) != provision::Result::Created ||
+                !records::InsertMember(q, records::MemberRow{ConsoleTest::kTestMemberId,
+                                                             records::HashPassword(ConsoleTest::kTestMemberPassword),
+                                                             ConsoleTest::kTestMemberName, std::string("0001"), 0}))
+                ADD_FAILURE() << "cannot make the test records database: " << message;
+        }
+        ~Template() { fs::remove(file); }
+    };
+    static Template t;
+    return t.file;
+}
+
+}  // namespace
 
 QApplication& ConsoleTestApp() {
     if (!qApp) {
@@ -37,6 +72,8 @@ void ConsoleTest::SetUp() {
     fs::remove_all(dir);
     fs::create_directories(dir / "ws");
     fs::create_directories(dir / "run");
+    fs::create_directories(dir / "ws" / "DB");
+    fs::copy_file(TemplateDatabase(), dir / "ws" / "DB" / "ZorvCons.db");
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     oldCwd = fs::current_path();
     fs::current_path(dir / "ws");
@@ -80,11 +117,26 @@ void ConsoleTest::Start(const std::string& ini) {
         crlf += c;
     }
     std::ofstream(dir / "ws" / "ZorvCons.ini", std::ios::binary) << crlf;
+    std::unique_ptr<records::test::ModalDriver<records::ui::LoginDialog>> login;
+    if (answerLogin)
+        login = std::make_unique<records::test::ModalDriver<records::ui::LoginDialog>>([this](QWidget* d) {
+            auto* id = d->findChild<QLineEdit*>("idEdit");
+            auto* pass = d->findChild<QLineEdit*>("passEdit");
+            ASSERT_TRUE(id && pass);
+            id->setText(QString::fromStdString(loginId));
+            pass->setText(QString::fromStdString(loginPassword));
+            QTest::mouseClick(d->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        });
     app = std::make_unique<CZorvConsApp>();
     ASSERT_TRUE(app->InitInstance());
     frame = app->Frame();
     view = app->View();
-    view->Logic().SetLineStatus(&line);
+    if (!realLine) {
+        // TestLine stands in for the line controller, whose idle scan would otherwise tick
+        // through every simulated millisecond.
+        view->Logic().ReleaseLineController();
+        view->Logic().SetLineStatus(&line);
+    }
     Pump();
 }
 

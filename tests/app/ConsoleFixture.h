@@ -37,11 +37,19 @@ public:
 };
 
 class ConsoleTest : public ::testing::Test {
+public:
+    // The workspace's records database DB/ZorvCons.db, made in SetUp with both tables and
+    // one member of level 0.
+    static constexpr const char* kTestMemberId = "op1";
+    static constexpr const char* kTestMemberPassword = "op1-Pass";
+    static constexpr const char* kTestMemberName = "Operator One";
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the workspace's ZorvCons.ini (CR LF lines) and starts the console.
+    // Writes the workspace's ZorvCons.ini (CR LF lines) and starts the console. The login
+    // dialog is answered with loginId and loginPassword unless answerLogin is false.
     void Start(const std::string& ini = "");
     // Handles queued messages and Qt events until nothing is left.
     void Pump();
@@ -63,6 +71,9 @@ protected:
 
     std::filesystem::path dir;
     std::filesystem::path oldCwd;
+    bool answerLogin = true;
+    std::string loginId = kTestMemberId;
+    std::string loginPassword = kTestMemberPassword;
     platform::SimClock* clock = nullptr;
     std::unique_ptr<platform::UiQueue> queue;
     std::unique_ptr<platform::QtUiAdapter> adapter;
@@ -70,4 +81,7 @@ protected:
     CMainFrame* frame = nullptr;
     CZorvView* view = nullptr;
     TestLine line;
+    // Start keeps the real line controller (with [IO] Driver=sim the simulated machine
+    // behind it) in place of TestLine.
+    bool realLine = false;
 };

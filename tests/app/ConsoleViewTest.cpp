@@ -132,7 +132,8 @@ class CommandGroups : public ConsoleTest, public ::testing::WithParamInterface<b
 
 TEST_P(CommandGroups, FollowTheLineAndTheRemoteLink) {
     const bool link = GetParam();
-    Start(link ? "[CONFIGURATION]\nINTERFACE=512\n" : "");
+    // Without the remote-control link: a serial port alone is configured.
+    Start(link ? "[CONFIGURATION]\nINTERFACE=512\n" : "[CONFIGURATION]\nPORT=3\n");
     // Before the line controller is ready: Start and PRJ disabled, every entry grayed.
     EXPECT_FALSE(Ctl<QPushButton>(IDC_START)->isEnabled());
     EXPECT_FALSE(Ctl<QPushButton>(IDC_PRJ)->isEnabled());
@@ -473,7 +474,7 @@ TEST_F(ConsoleTest, SocketPictureFollowsTheZifState) {
 }
 
 TEST_F(ConsoleTest, LedsStartGreyInTheirColours) {
-    Start("[CONFIGURATION]\nINTERFACE=512\n");  // the link is chosen, but no programmer client exists
+    Start("[CONFIGURATION]\nPORT=3\n");  // a serial port that cannot be opened: no link at all
     auto* link = Ctl<CLed>(IDC_LINK_LED);
     auto* activity = Ctl<CLed>(IDC_ACTIVITY_LED);
     EXPECT_EQ(link->Colour(), CLed::LED_YELLOW);

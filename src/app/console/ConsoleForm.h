@@ -8,6 +8,10 @@
 #include "app/console/ConsoleIds.h"
 #include "common/Types.h"
 
+namespace platform {
+class MessageTarget;
+}
+
 class ConsoleForm {
 public:
     virtual ~ConsoleForm() = default;
@@ -53,4 +57,18 @@ public:
 
     // Runs a dialog that is not built yet: an empty window with the title and a Close button.
     virtual void RunPlaceholderDialog(const std::string& title) = 0;
+
+    // Runs the work project dialog modally with the file extension, the receiver of its
+    // WMU_WORK_PROJECT (the console) and the running tube length. Returns the dialog's
+    // Repeat state when it has closed; false when there is no dialog to run.
+    virtual bool RunWorkProjectDialog(const std::string& /*fileExt*/, platform::MessageTarget* /*console*/,
+                                      int32_t /*tubeLength*/, bool& /*repeat*/) {
+        return false;
+    }
+
+    // A modal yes/no box with the question icon and the exact text; true for Yes.
+    virtual bool AskQuestion(const std::string& text, const std::string& caption) = 0;
+    // The Emergency button as the line controller's scan thread works it (BM_CLICK,
+    // BM_SETCHECK).
+    virtual platform::MessageTarget* EmergencyButton() = 0;
 };

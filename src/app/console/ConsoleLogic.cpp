@@ -1,5 +1,9 @@
 #include "app/console/ConsoleLogic.h"
 
+#include "app/console/ConsoleLink.h"
+#include "app/console/LinerHostImpl.h"
+#include "app/console/ProgrammingCycle.h"
+
 #include <cstdio>
 #include <strings.h>
 
@@ -19,9 +23,15 @@ std::string Format(const char* fmt, auto... args) {
 constexpr const char* kSimulationNotice = "SIMULATED MACHINE - no I/O card ([IO] Driver=sim)";
 }  // namespace
 
-ConsoleLogic::ConsoleLogic(ConsoleForm& form) : form_(form) {}
+ConsoleLogic::ConsoleLogic(ConsoleForm& form)
+    : form_(form), cycle_(std::make_unique<ProgrammingCycle>(*this, form)), link_(std::make_unique<ConsoleLink>(*this, form)) {}
 
 ConsoleLogic::~ConsoleLogic() {
+    // Release order: the serial port, the programmer client, the remote-control library
+    // and the work file list go before this line, the line controller after them.
+    DestroySerialPort();
+    link_.reset();  // the programmer client, then the remote-control library
+    ReleaseLineController();
     if (auto* q = platform::UiQueue::Current()) q->Forget(this);
 }
 
@@ -50,10 +60,7 @@ bool ConsoleLogic::LinkInUse() const { return (running_.options & OPT_REMOTE_LIN
 
 // --- Start-up steps ------------------------------------------------------------------
 
-bool ConsoleLogic::BindRemoteControl() { return true; }
-void ConsoleLogic::CreateProgrammerClient() {}
-void ConsoleLogic::CreateLineController() {}
-void ConsoleLogic::SetupProgrammerLink() {}
+// BindRemoteControl, CreateProgrammerClient and SetupProgrammerLink are in ConsoleLink.cpp.
 
 // --- Display -------------------------------------------------------------------------
 
@@ -71,7 +78,7 @@ void ConsoleLogic::SetupDisplayControls() {
     ShowSerialActivity(false);
     form_.SetupProgress("Programming", 100);
     form_.SetProgressPos(0);
-    SetZifState(zifState_);
+    SetZifState(GetZifState());
     form_.SetStatusNotice(simulatedCard_ ? kSimulationNotice : "");
 }
 
@@ -121,19 +128,7 @@ void ConsoleLogic::ShowLinkState() {
 
 void ConsoleLogic::ShowSerialActivity(bool lit) { form_.SetLed(ConsoleForm::Led::Activity, lit); }
 
-void ConsoleLogic::SetZifState(int32_t state) {
-    zifState_ = state;
-    PictureId pic = PIC_CHIP_GREY;
-    switch (state) {
-        case ZIF_INSERTED: pic = PIC_CHIP_WHITE; break;
-        case ZIF_PROGRAMMING: pic = PIC_CHIP_HOURGLASS; break;
-        case ZIF_PASS: pic = PIC_CHIP_GREEN; break;
-        case ZIF_FAIL:
-        case ZIF_TIMEOUT: pic = PIC_CHIP_RED; break;
-        default: pic = PIC_CHIP_GREY; break;
-    }
-    form_.SetSocketPicture(pic);
-}
+// SetZifState and GetZifState are the programming cycle's (ProgrammingCycle.cpp).
 
 void ConsoleLogic::SetCommandGroup(int group, bool on) {
     if (group == 1) group1_ = on;
@@ -188,9 +183,12 @@ intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
         case msg::WMU_TOWER_LAMP: OnTowerLamp(m.wParam); return 0;
         case msg::WMU_LINER_READY: OnLinerReady(); return 0;
         case msg::WMU_RUN_ENDED: OnRunEnded(); return 0;
+        case msg::WMU_WORK_PROJECT: return OnWorkProject(programmer::WorkProjectOf(m));
+        case msg::WMU_REMOTE_LINE: return link_ ? link_->OnRemoteLine(m) : 0;
         case msg::WM_COMMAND: OnCommand(static_cast<uint32_t>(m.wParam)); return 0;
         case msg::WM_TIMER:
             if (m.wParam == msg::CYCLE_TIMER) OnCycleTimer();
+            else if (m.wParam == msg::REMOTEINTERVAL_TIMER) cycle_->OnRemoteInterval();
             return 0;
         default: return 0;
     }
@@ -252,9 +250,6 @@ void ConsoleLogic::OnCycleTimer() {
     SuperviseProgramming();
 }
 
-void ConsoleLogic::UpdateWorkReport() {}
-void ConsoleLogic::SuperviseProgramming() {}
-
 // --- Commands ------------------------------------------------------------------------
 
 void ConsoleLogic::OnCommand(uint32_t id) {
@@ -280,20 +275,10 @@ void ConsoleLogic::OnCommand(uint32_t id) {
     }
 }
 
-// Filled with the line controller (Start, Cycle End, Tube End, Emergency, Input / Home,
-// Reset > Handler) and the programmer link (Load Project, Reset > Programmer, PG4UW).
-void ConsoleLogic::OnStart() {}
-void ConsoleLogic::OnCycleEnd() {}
-void ConsoleLogic::OnTubeEnd() {}
-void ConsoleLogic::OnEmergency() {}
-void ConsoleLogic::OnInputHome() {}
-void ConsoleLogic::OnLoadProject() {}
-void ConsoleLogic::OnResetProgrammer() {}
-void ConsoleLogic::OnResetHandler() {}
-void ConsoleLogic::OnShowPg() {}
-void ConsoleLogic::OnHidePg() {}
-void ConsoleLogic::OnConnectPg() {}
-void ConsoleLogic::OnDisconnectPg() {}
+// Start, Cycle End, Tube End, Emergency, Input / Home and the Reset entries are in
+// ConsoleCommands.cpp. Filled with the programmer link (Load Project, PG4UW) and the
+// programming cycle and project loading (the calls forwarded from the sequences).
+// The PG4UW entries are in ConsoleLink.cpp, the socket overflow in ProgrammingCycle.cpp.
 
 void ConsoleLogic::OnPrj() {
     if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WM_COMMAND, ID_LOAD_PROJECT);
@@ -326,7 +311,13 @@ void ConsoleLogic::OnGeneralOptions() {
 void ConsoleLogic::OnSetup() {
     DialogOpen(true);
     LogLine(Format("LOG > Dialog Tube(%d, %d) is opened.\r\n", running_.tubeLength, target_));
+    // The dialog gets the two tube counts as the bars show them and may correct them.
+    const int32_t counts[2] = {form_.TubeBarPos(1), form_.TubeBarPos(2)};
     form_.RunPlaceholderDialog("Tube length and target");
+    for (int tube : {1, 2}) {
+        line_->SetTubeCount(tube, counts[tube - 1]);
+        if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_TUBE_COUNT, tube, counts[tube - 1]);
+    }
     DialogOpen(false);
     LogLine(Format("LOG > Dialog Tube(%d, %d) is closed.\r\n", running_.tubeLength, target_));
 }

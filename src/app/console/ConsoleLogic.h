@@ -3,13 +3,27 @@
 // receives the console's messages on the UI thread and talks to its form through
 // ConsoleForm, so tests drive it without widgets.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/console/ConsoleForm.h"
 #include "app/console/LineStatus.h"
+#include "app/console/WorkProject.h"
+#include "app/console/WorkReport.h"
 #include "platform/UiQueue.h"
 #include "records/Member.h"
 #include "settings/RunningSettings.h"
+
+class CLinerHostImpl;
+class ConsoleLink;
+class ProgrammingCycle;
+namespace records {
+class CQuery;
+}
+namespace machine {
+class CMachine;
+}
 
 class ConsoleLogic : public platform::MessageTarget {
 public:
@@ -43,6 +57,7 @@ public:
     // The line controller as the console sees it; null returns to "no line controller".
     void SetLineStatus(LineStatus* line);
     const LineStatus& Line() const { return *line_; }
+    LineStatus& Line() { return *line_; }
     bool LineRunning() const;
     // The remote-control link is in use (bit 0x200 of the running option word).
     bool LinkInUse() const;
@@ -51,10 +66,29 @@ public:
     // Console construction: false ends the process ("Load remote control error!").
     bool BindRemoteControl();
     void CreateProgrammerClient();
-    // Console window creation, after the running settings.
+    // Console window creation, after the running settings: the line controller (and,
+    // with the simulated card, the simulated machine behind it), opened and started.
     void CreateLineController();
+    // The console window closes: the line controller's window goes (PACE_TIMER stops,
+    // every output off).
+    void CloseLineController();
+    // Console destruction: the line controller (threads, timers), then the simulated
+    // machine. Safe to call more than once.
+    void ReleaseLineController();
+    // The simulated machine behind the simulated card; null with a real card.
+    std::shared_ptr<machine::CMachine> Machine() const;
     // First show: the remote-control link, the serial link or both.
     void SetupProgrammerLink();
+    // The programmer link and the programming cycle (ConsoleLink.cpp, ProgrammingCycle.cpp).
+    ConsoleLink& Link() { return *link_; }
+    ProgrammingCycle& Cycle() { return *cycle_; }
+    // The programmer application: 0 Open, 1 Close, 2 Show, 3 Hide, with its log line.
+    int SendPgCommand(int command);
+    // The programmer operation (5 verify, 6 program, 7 erase) and the remaining target.
+    int32_t Operation() const { return operation_; }
+    void SetOperation(int32_t operation) { operation_ = operation; }
+    int32_t Target() const { return target_; }
+    void SetTarget(int32_t target) { target_ = target; }
 
     // --- Display ---------------------------------------------------------------------
     // First show: every display control in its start state, the tube length (0 becomes
@@ -81,7 +115,7 @@ public:
 
     // The socket state and its picture.
     void SetZifState(int32_t state);
-    int32_t GetZifState() const { return zifState_; }
+    int32_t GetZifState() const;
 
     // Command groups: 1 handler commands (501-506), 2 programmer commands (507-512). The
     // PRJ button is enabled exactly by a call for group 2 with on.
@@ -120,6 +154,57 @@ public:
     void OnConnectPg();
     void OnDisconnectPg();
 
+    // Forwarded by the line controller from the sequences (UI thread).
+    // The supply found the socket blocked at lading (programming cycle).
+    void OnDeviceOverflow();
+    // The supply asks for the next work file in the programmer (project loading).
+    void LoadCurrentFile();
+    // A work project is loaded (ProjectInfo's loaded flag; set by the project loading).
+    bool ProjectLoaded() const { return project_.loaded; }
+    void SetProjectLoaded(bool loaded) { project_.loaded = loaded; }
+
+    // --- Work projects (WorkProject.cpp) ------------------------------------------------
+    console::ProjectInfo& Project() { return project_; }
+    console::WorkFileList& WorkFiles() { return files_; }
+    // Sends a load request to the programmer client: the path as a project (asProject) or
+    // as a data file; non-zero when the request was sent. Set with the programmer client.
+    using ProjectLoader = std::function<int(const std::string& path, bool asProject)>;
+    void SetProjectLoader(ProjectLoader loader) { loader_ = std::move(loader); }
+    // WMU_WORK_PROJECT: applies the dialog's list; non-zero when applied.
+    intptr_t OnWorkProject(const programmer::WorkProjectSource* dialog);
+    // The programmer's load result (site event 3): logged, and passed to the line
+    // controller when a load request of LoadCurrentFile is out.
+    void OnLoadResult(const std::string& path, bool ok);
+    // The programmer's device (site event 7) and checksum (site event 9): kept in
+    // ProjectInfo and shown.
+    void OnDeviceReported(const std::string& device);
+    void OnChecksumReported(uint32_t checksum);
+    // After a pass reported over the remote-control link: the project log entry of the
+    // current file, then the next file (Cycle End at the end of a list without repeat).
+    void AdvanceWorkFile();
+    void WriteProjectLog(int32_t index, const std::string& fileName);
+
+    // --- Work report (WorkReport.cpp) ---------------------------------------------------
+    // The console's one database query (owned by the form, which outlives the logic);
+    // null: no statement is run.
+    void SetQuery(records::CQuery* query) { query_ = query; }
+    records::CQuery* Query() const { return query_; }
+    // Where today's date comes from (tests set one); the system's by default.
+    void SetDateSource(std::unique_ptr<console::DateSource> dates);
+    const console::DateSource& Dates() const { return *dates_; }
+    // The row of today for the loaded project, read into the record or created.
+    bool OpenWorkReportRow();
+    // Writes the record's counts and working time into its row (up to five attempts).
+    void UpdateWorkReport();
+    // At each operation result: when the record's day is not today's, the old day's row
+    // is written and today's opened.
+    void StartNewDayIfDue();
+    // The pass and fail counts (1807, 1808) live in the record.
+    console::DayRecord& Day() { return day_; }
+    // Set by the first pass or fail result taken; stays set.
+    void MarkCountsChanged() { countsChanged_ = true; }
+    bool CountsChanged() const { return countsChanged_; }
+
     intptr_t OnMessage(const platform::Message& m) override;
 
 private:
@@ -129,9 +214,13 @@ private:
     void OnLinerReady();
     void OnRunEnded();
     void OnCycleTimer();
-    // Filled with the work report recording and the programming cycle.
-    void UpdateWorkReport();
+    // The programming cycle's supervision on each CYCLE_TIMER tick.
     void SuperviseProgramming();
+    // The serial branch of the programmer link set-up (comes with the serial link).
+    bool OpenSerialLink();
+    void DestroySerialPort();
+    // One attempt of UpdateWorkReport; true when the row was written (WorkReport.cpp).
+    bool UpdateWorkReportAttempt();
     // Sets or clears the line controller's dialog-open flag around a settings dialog.
     void DialogOpen(bool open);
 
@@ -140,14 +229,24 @@ private:
     bool simulatedCard_ = false;
     records::LoggedMember member_;
     NoLineController noLine_;
+    std::unique_ptr<CLinerHostImpl> linerHost_;  // the line controller and its host
+    console::ProjectInfo project_;
+    console::WorkFileList files_;
+    console::DayRecord day_;
+    console::UncountedTime uncounted_;
+    bool countsChanged_ = false;
+    records::CQuery* query_ = nullptr;
+    ProjectLoader loader_;
+    std::unique_ptr<console::DateSource> dates_ = std::make_unique<console::SystemDateSource>();
     LineStatus* line_ = &noLine_;
 
     bool group1_ = false;
     bool group2_ = false;
-    int32_t zifState_ = ZIF_EMPTY;
     int32_t operation_ = 6;  // programmer operation: 6 program, 5 verify, 7 erase
     int32_t target_ = 0;
     uint32_t runStartMs_ = 0;
     bool programmerClient_ = false;
     bool serialPortOpen_ = false;
+    std::unique_ptr<ProgrammingCycle> cycle_;
+    std::unique_ptr<ConsoleLink> link_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // What the console reads of the line controller and the flags it sets there. The line
-// controller (CLiner) is connected through an adapter that forwards to GetState,
-// GetFlags, GetInput and SetFlags; until one is set the console sees NoLineController:
-// no state, no inputs, and flag changes go nowhere.
+// controller (CLiner) is connected through an adapter (LinerHostImpl.h) that forwards
+// to its state, flags, inputs and commands; until one is set the console sees
+// NoLineController: no state, no inputs, and flag changes and commands go nowhere.
 #include <cstdint>
 
 class LineStatus {
@@ -17,6 +17,22 @@ public:
     virtual bool GetInput(int bit) const = 0;
     // Sets or clears the flags of mask (LF_CYCLE_END, LF_TUBE_END, LF_DIALOG).
     virtual void SetFlags(uint32_t mask, bool on) = 0;
+
+    // The console's commands to the line controller (UI thread). Without a line
+    // controller they do nothing and StartOrPause refuses.
+    // 1 when the line was started, paused or its egress sequence resumed, 0 when refused.
+    virtual int StartOrPause() { return 0; }
+    virtual void UserEmergency() {}
+    virtual void ToggleInputHome() {}
+    virtual void StopWithAlarm(int /*voice*/) {}
+    // Posts WMU_LINER_RESET to the line controller's window.
+    virtual void Reset() {}
+    virtual void LoadProjectResult(bool /*ok*/) {}
+    // Output tubes by the console's numbers: 1 the pass tube, 2 the fail tube.
+    virtual int32_t TubeCount(int /*tube*/) const { return 0; }
+    virtual void SetTubeCount(int /*tube*/, int32_t /*count*/) {}
+    // The running tube length the line controller compares the counts with.
+    virtual void SetTubeLength(int32_t /*length*/) {}
 };
 
 class NoLineController final : public LineStatus {

@@ -1,0 +1,182 @@
+#include "app/console/LinerHostImpl.h"
+
+#include <algorithm>
+
+#include "app/console/ConsoleIds.h"
+#include "app/console/ConsoleLogic.h"
+#include "common/Messages.h"
+#include "line/Liner.h"
+#include "settings/Keys.h"
+#include "sim/machine/Machine.h"
+#include "sim/machine/SimCardLink.h"
+
+namespace {
+// A function sent to the user-interface thread (lParam: std::function<void()>*).
+constexpr uint32_t kInvoke = msg::WM_USER + 0x7F4;
+
+// Linux: [SIM] InputDevices, the devices in the simulated machine's input tube when the
+// console starts (the first of them waits at the queue). 0 gives an empty machine, as a
+// pilot run wants it.
+constexpr settings::IntKey kSimInputDevices{"SIM", "InputDevices", 20};
+}  // namespace
+
+// The line controller as the console sees it. Tubes are numbered 1 (pass) and 2 (fail)
+// here, 0 and 1 in the line controller.
+class CLinerHostImpl::LinerStatus final : public LineStatus {
+public:
+    explicit LinerStatus(CLiner& liner) : liner_(liner) {}
+    int32_t State() const override { return liner_.GetState(); }
+    uint32_t Flags() const override { return liner_.GetFlags(); }
+    bool GetInput(int bit) const override { return liner_.GetInput(bit) != 0; }
+    void SetFlags(uint32_t mask, bool on) override { liner_.SetFlags(mask, on); }
+    int StartOrPause() override { return liner_.StartOrPause(); }
+    void UserEmergency() override { liner_.UserEmergency(); }
+    void ToggleInputHome() override { liner_.ToggleInputHome(); }
+    void StopWithAlarm(int voice) override { liner_.StopWithAlarm(voice); }
+    void Reset() override {
+        if (auto* q = platform::UiQueue::Current()) q->Post(liner_.Window(), msg::WMU_LINER_RESET);
+    }
+    void LoadProjectResult(bool ok) override { liner_.LoadProjectResult(ok); }
+    int32_t TubeCount(int tube) const override { return Valid(tube) ? liner_.TubeCount(tube - 1) : 0; }
+    void SetTubeCount(int tube, int32_t count) override {
+        if (Valid(tube)) liner_.SetTubeCount(tube - 1, count);
+    }
+    void SetTubeLength(int32_t length) override { liner_.SetTubeLength(length); }
+
+private:
+    static bool Valid(int tube) { return tube == 1 || tube == 2; }
+    CLiner& liner_;
+};
+
+CLinerHostImpl::CLinerHostImpl(ConsoleLogic& console, ConsoleForm& form)
+    : console_(console),
+      form_(form),
+      toConsole_(*this, [this]() -> platform::MessageTarget* { return &console_; }),
+      toEmergency_(*this, [this] { return form_.EmergencyButton(); }),
+      invoker_(*this) {}
+
+CLinerHostImpl::~CLinerHostImpl() { Release(); }
+
+bool CLinerHostImpl::Create(bool simulatedCard) {
+    if (simulatedCard) {
+        // The machine stands behind the card before the line controller drives its outputs.
+        machine::MachineConfig config;
+        config.inputDevices = std::max(0, kSimInputDevices.Read());
+        machine_ = std::make_shared<machine::CMachine>(config);
+        link_ = machine::AttachToSimCard(*machine_);
+    }
+    liner_ = std::make_unique<CLiner>(*this);
+    status_ = std::make_unique<LinerStatus>(*liner_);
+    liner_->Open();
+    return liner_->StartTask() == 1;
+}
+
+void CLinerHostImpl::DestroyWindow() {
+    if (liner_) liner_->DestroyWindow();
+}
+
+void CLinerHostImpl::Release() {
+    closing_.store(true, std::memory_order_release);
+    status_.reset();
+    liner_.reset();
+    link_.reset();
+    machine_.reset();  // a machine window may still hold it, detached and frozen
+}
+
+LineStatus& CLinerHostImpl::Status() {
+    if (status_) return *status_;
+    return noLine_;
+}
+
+// --- Threads ---------------------------------------------------------------------------
+
+intptr_t CLinerHostImpl::Relay::OnMessage(const platform::Message& m) {
+    if (host_.Closing()) return 0;
+    platform::MessageTarget* to = to_();
+    return to ? to->OnMessage(m) : 0;
+}
+
+intptr_t CLinerHostImpl::Invoker::OnMessage(const platform::Message& m) {
+    if (m.id == kInvoke && m.lParam && !host_.Closing()) (*reinterpret_cast<const std::function<void()>*>(m.lParam))();
+    return 0;
+}
+
+bool CLinerHostImpl::OnUi(const std::function<void()>& fn) {
+    if (Closing()) return false;
+    platform::UiQueue* q = platform::UiQueue::Current();
+    if (!q) return false;
+    if (q->IsUiThread()) {
+        fn();
+        return true;
+    }
+    bool ran = false;
+    const std::function<void()> call = [&] {
+        fn();
+        ran = true;
+    };
+    q->Send(&invoker_, kInvoke, 0, reinterpret_cast<intptr_t>(&call));
+    return ran;
+}
+
+// --- What the line controller reads at Start --------------------------------------------
+
+uint32_t CLinerHostImpl::OptionsWord() {
+    uint32_t options = 0;
+    OnUi([&] { options = console_.Running().options; });
+    return options;
+}
+
+settings::TimingSettings CLinerHostImpl::Timings() {
+    settings::TimingSettings t;
+    OnUi([&] { t = console_.Running().timings; });
+    return t;
+}
+
+bool CLinerHostImpl::IsEmergencyChecked() {
+    bool on = false;
+    OnUi([&] { on = form_.IsChecked(console::IDC_EMERGENCY); });
+    return on;
+}
+
+bool CLinerHostImpl::IsCycleEndChecked() {
+    bool on = false;
+    OnUi([&] { on = form_.IsChecked(console::IDC_CYCLE_END); });
+    return on;
+}
+
+bool CLinerHostImpl::IsTubeEndChecked() {
+    bool on = false;
+    OnUi([&] { on = form_.IsChecked(console::IDC_TUBE_END); });
+    return on;
+}
+
+bool CLinerHostImpl::AskPilotQuestion() {
+    bool yes = false;
+    OnUi([&] { yes = form_.AskQuestion(kPilotQuestionText, kPilotQuestionCaption); });
+    return yes;
+}
+
+// --- Log and forwarded calls --------------------------------------------------------------
+
+void CLinerHostImpl::ConsoleLog(const std::string& text, LogKind kind) {
+    OnUi([&] { console_.LogLineKind(text, kind); });
+}
+
+void CLinerHostImpl::RequestProjectLoad() {
+    OnUi([&] { console_.LoadCurrentFile(); });
+}
+
+void CLinerHostImpl::ReportDeviceOverflow() {
+    OnUi([&] { console_.OnDeviceOverflow(); });
+}
+
+int32_t CLinerHostImpl::GetZifState() {
+    // Released: no state at all, so that neither sequence acts on the socket.
+    int32_t state = 0;
+    OnUi([&] { state = console_.GetZifState(); });
+    return state;
+}
+
+void CLinerHostImpl::SetZifState(int32_t state) {
+    OnUi([&] { console_.SetZifState(state); });
+}

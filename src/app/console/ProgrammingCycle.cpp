@@ -1,0 +1,231 @@
+#include "app/console/ProgrammingCycle.h"
+
+#include <cstdio>
+
+#include "app/console/ConsoleLink.h"
+#include "app/console/ConsoleLogic.h"
+#include "common/Messages.h"
+#include "platform/Clock.h"
+#include "platform/UiQueue.h"
+
+using namespace console;
+
+namespace {
+
+std::string Format(const char* fmt, auto... args) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+constexpr int32_t kAnyZifState = 0x3F;  // the six lowest bits
+
+}  // namespace
+
+ProgrammingCycle::ProgrammingCycle(ConsoleLogic& console, ConsoleForm& form)
+    : console_(console), form_(form), zifState_(ZIF_EMPTY) {}
+
+double ProgrammingCycle::SecondsSinceStart() const {
+    return static_cast<double>(platform::NowMs() - programStart_) / 1000.0;
+}
+
+bool ProgrammingCycle::Simulated() const {
+    return (console_.Line().Flags() & (LF_PILOT | OPT_SKIP_PROGRAM)) != 0;
+}
+
+bool ProgrammingCycle::RemoteLinkAlone() const {
+    return console_.LinkInUse() && console_.Running().together <= 0;
+}
+
+void ProgrammingCycle::SetZifState(int32_t state) {
+    if ((state & kAnyZifState) == 0) return;
+    const double seconds = SecondsSinceStart();
+    PictureId picture = PIC_CHIP_GREY;
+    std::string text;
+    switch (state) {
+        case ZIF_EMPTY: break;
+        case ZIF_INSERTED: picture = PIC_CHIP_WHITE; break;
+        case ZIF_PROGRAMMING:
+            picture = PIC_CHIP_HOURGLASS;
+            text = "ZIF > Insertion.\r\n";
+            break;
+        case ZIF_PASS:
+            picture = PIC_CHIP_GREEN;
+            text = (console_.Running().options & OPT_SKIP_PROGRAM)
+                       ? std::string("ZIF > Programming... SKIP\r\n\r\n")
+                       : Format("ZIF > Programming... OK(%.2fsec)\r\n\r\n", seconds);
+            break;
+        case ZIF_FAIL:
+            picture = PIC_CHIP_RED;
+            text = Format("ZIF > Programming... FAIL(%.2fsec)\r\n\r\n", seconds);
+            break;
+        case ZIF_TIMEOUT: picture = PIC_CHIP_RED; break;
+        default: state = ZIF_EMPTY; break;
+    }
+    zifState_.store(state);
+    form_.SetSocketPicture(picture);
+    if (!text.empty()) console_.LogLine(text);
+}
+
+void ProgrammingCycle::StartProgrammingStep() {
+    SetZifState(ZIF_PROGRAMMING);
+    programStart_ = platform::NowMs();
+}
+
+void ProgrammingCycle::Supervise() {
+    const settings::TimingSettings& t = console_.Running().timings;
+    bool simulationStarted = false;
+    const int32_t state = zifState_.load();
+    if (state == ZIF_PROGRAMMING) {
+        const double seconds = SecondsSinceStart();
+        if (static_cast<int64_t>(seconds) >= t.PgmTimeout) {
+            SetProgramResult(ZIF_TIMEOUT);
+            bool alarmed = false;
+            if (t.ProgramDefect != 0) {
+                ++timeoutStreak_;
+                if (timeoutStreak_ >= static_cast<uint32_t>(t.ProgramDefect)) {
+                    const uint32_t streak = timeoutStreak_;
+                    timeoutStreak_ = 0;
+                    Alarm(Format("ALM > Programmer defected : %02d\r\n\r\n", static_cast<int>(streak)),
+                          LOG_FAULT, kVoiceProgrammerDefect);
+                    alarmed = true;
+                }
+            }
+            if (!alarmed) console_.LogLineKind(Format("ALM > Program timeout : %.2f(sec).\r\n\r\n", seconds), LOG_FAULT);
+        }
+    } else if (state == ZIF_INSERTED) {
+        if (Simulated()) {
+            simCountdown_ = t.ProgramSimulate;
+            StartProgrammingStep();
+            simulationStarted = true;
+        } else if (BeginProgramming()) {
+            StartProgrammingStep();
+        }
+        // When BeginProgramming refuses, the next tick tries again.
+    }
+    // The count-down begins with the next tick, so that a simulated step lasts
+    // ProgramSimulate ticks of 250 ms.
+    if (!simulationStarted && Simulated() && simCountdown_ != 0) {
+        --simCountdown_;
+        if (simCountdown_ == 0 && zifState_.load() == ZIF_PROGRAMMING) SetZifState(ZIF_PASS);  // counts nothing
+    }
+}
+
+bool ProgrammingCycle::BeginProgramming() {
+    if (busy_) return false;
+    if (!RemoteLinkAlone()) {
+        SendSerialProgramFrame();
+    } else {
+        const int32_t operation = console_.Operation();
+        if (operation < kFirstOperation) return false;
+        if (auto* q = platform::UiQueue::Current()) q->SetTimer(&console_, msg::REMOTEINTERVAL_TIMER, kRemoteIntervalMs);
+        console_.Link().Operate(operation);
+    }
+    busy_ = true;
+    return true;
+}
+
+// The serial link comes later; until then a start over it goes nowhere and the
+// supervision's time-out fails the device.
+void ProgrammingCycle::SendSerialProgramFrame() {}
+
+bool ProgrammingCycle::SetProgramResult(int32_t result) {
+    busy_ = false;
+    if (zifState_.load() != ZIF_PROGRAMMING) return false;
+    if (result == ZIF_PASS) {
+        failStreak_ = 0;
+        timeoutStreak_ = 0;
+        SetZifState(ZIF_PASS);
+        DayRecord& day = console_.Day();
+        ++day.pass;
+        console_.ShowCounts(day.pass, day.fail);
+    } else {
+        SetZifState(ZIF_FAIL);
+        CountFail();
+        const int32_t defect = console_.Running().timings.ProgramDefect;
+        if (result != ZIF_TIMEOUT && defect != 0) {
+            ++failStreak_;
+            if (failStreak_ >= static_cast<uint32_t>(defect)) {
+                failStreak_ = 0;
+                Alarm(Format("ALM > ZIF defected : %02d\r\n\r\n", static_cast<int>(defect)), LOG_FAULT, kVoiceZifDefect);
+            }
+        }
+    }
+    // A time-out changes the fail count as well, so it too must reach the work report.
+    console_.MarkCountsChanged();
+    return true;
+}
+
+void ProgrammingCycle::CountFail() {
+    DayRecord& day = console_.Day();
+    ++day.fail;
+    console_.ShowCounts(day.pass, day.fail);
+}
+
+void ProgrammingCycle::Alarm(const std::string& text, uint8_t kind, int voice) {
+    console_.LogLineKind(text, kind);
+    console_.Line().StopWithAlarm(voice);
+}
+
+void ProgrammingCycle::OnOperationResult(bool ok) {
+    if (ok) {
+        // A pass that comes after the device has already failed (time-out) is dropped:
+        // it neither counts towards the target nor moves the work file on.
+        if (SetProgramResult(ZIF_PASS)) {
+            CountDownTarget();
+            console_.AdvanceWorkFile();
+        }
+    } else {
+        SetProgramResult(ZIF_FAIL);
+    }
+    console_.WorkFiles().loading = 0;
+    remoteRetries_ = 0;
+    console_.StartNewDayIfDue();
+}
+
+void ProgrammingCycle::CountDownTarget() {
+    int32_t target = console_.Target();
+    if (target == 0) return;
+    --target;
+    console_.SetTarget(target);
+    if (target == 0 && !form_.IsChecked(IDC_CYCLE_END) && !form_.IsChecked(IDC_TUBE_END)) {
+        form_.SetChecked(IDC_CYCLE_END, true);
+        if (auto* q = platform::UiQueue::Current()) q->Post(&console_, msg::WM_COMMAND, IDC_CYCLE_END);
+    }
+    // The field shows the number that is left, 0 included, white while a target runs.
+    form_.SetFieldText(IDC_TARGET, std::to_string(target));
+    form_.SetFieldBkColor(IDC_TARGET, target == 0 ? kButtonFace : kWhite);
+}
+
+void ProgrammingCycle::StopRemoteInterval() {
+    if (auto* q = platform::UiQueue::Current()) q->KillTimer(&console_, msg::REMOTEINTERVAL_TIMER);
+}
+
+void ProgrammingCycle::OnRemoteInterval() {
+    StopRemoteInterval();
+    const uint32_t noted = remoteRetries_++;
+    if (noted < kRemoteRestarts) {
+        if (busy_ && console_.LinkInUse()) {
+            busy_ = false;
+            SetZifState(ZIF_INSERTED);  // the next tick starts the programmer again
+        }
+        return;
+    }
+    Alarm("ALM > Remote communication failure!\r\n", LOG_ALARM, kVoiceRemoteFailure);
+    remoteRetries_ = 0;
+}
+
+void ProgrammingCycle::OnDeviceOverflow() {
+    programStart_ = platform::NowMs();
+    console_.LogLineKind("ZIF > device overflow.\r\n", LOG_FAULT);
+    SetZifState(ZIF_FAIL);
+    CountFail();
+    console_.MarkCountsChanged();
+}
+
+// --- The console's side ------------------------------------------------------------------
+
+void ConsoleLogic::SetZifState(int32_t state) { cycle_->SetZifState(state); }
+int32_t ConsoleLogic::GetZifState() const { return cycle_->GetZifState(); }
+void ConsoleLogic::SuperviseProgramming() { cycle_->Supervise(); }
+void ConsoleLogic::OnDeviceOverflow() { cycle_->OnDeviceOverflow(); }

@@ -1,0 +1,147 @@
+// The console's database and login step at start-up, and the work project dialog opened
+// from Load Project, on the real form (offscreen) with a real SQLite database.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest/QTest>
+#include <fstream>
+
+#include "ConsoleFixture.h"
+#include "app/console/ConsoleIds.h"
+#include "programmer/ui/CWorkProjectDlg.h"
+#include "records/Query.h"
+#include "records/Statements.h"
+#include "records/ui/LoginDialog.h"
+#include "tests/records/WidgetSupport.h"
+#include "widgets/MessageBox.h"
+
+namespace fs = std::filesystem;
+using namespace console;
+using records::test::BoxAnswerer;
+using records::test::ModalDriver;
+
+namespace {
+
+struct ProcessEnded {
+    int code;
+};
+
+class WorkConsoleTest : public ConsoleTest {
+protected:
+    // Starts the console expecting it to end the process; returns the exit code.
+    int StartExpectingTheEnd() {
+        SetEndProcessHook([](int code) { throw ProcessEnded{code}; });
+        int code = -1;
+        try {
+            Start();
+            ADD_FAILURE() << "the console went on";
+        } catch (const ProcessEnded& e) {
+            code = e.code;
+        }
+        // What the early end leaves behind is released by hand here (a real process ends).
+        if (app && app->Frame()) delete app->Frame();
+        view = nullptr;
+        frame = nullptr;
+        return code;
+    }
+    std::string DatabaseConnection() const {
+        return "DRIVER={SQLite3};Database=" + (dir / "ws" / "DB" / "ZorvCons.db").string() + ";Timeout=5000;";
+    }
+};
+
+TEST_F(WorkConsoleTest, StartUpLogsInAMemberOfTheDatabase) {
+    Start();
+    EXPECT_EQ(view->Logic().Member().id, kTestMemberId);
+    EXPECT_EQ(view->Logic().Member().name, kTestMemberName);
+    EXPECT_EQ(view->Logic().Member().level, 0);
+    ASSERT_NE(view->Logic().Query(), nullptr);
+    EXPECT_TRUE(view->Logic().Query()->IsConnected());
+}
+
+TEST_F(WorkConsoleTest, AMissingDatabaseShowsTheConnectErrorAndEndsWithCode0) {
+    fs::remove(dir / "ws" / "DB" / "ZorvCons.db");
+    answerLogin = false;
+    ModalDriver<records::ui::LoginDialog> login([](records::ui::LoginDialog* d) { d->reject(); });
+    BoxAnswerer boxes;
+    EXPECT_EQ(StartExpectingTheEnd(), 0);
+    EXPECT_FALSE(login.Ran());  // the login dialog never shows
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].caption, "DATABASE CONNECT ERROR");
+    EXPECT_EQ(boxes.seen[0].text.toStdString(),
+              "Fail to access to database!\n\nNot be database or uncorrected setup error ODBC.     \n\nClose this "
+              "program.\n\n");
+    EXPECT_FALSE(fs::exists(dir / "ws" / "DB" / "ZorvCons.db"));  // no empty database is left
+}
+
+TEST_F(WorkConsoleTest, ACancelledLoginEndsWithCode0) {
+    answerLogin = false;
+    ModalDriver<records::ui::LoginDialog> login([](records::ui::LoginDialog* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(StartExpectingTheEnd(), 0);
+    EXPECT_TRUE(login.Ran());
+}
+
+// Load Project opens the work project dialog on the folder of [MISC] WorkProjectFolder with
+// [MISC] FileExt; its Apply hands the list to the console while the dialog stays open.
+TEST_F(WorkConsoleTest, LoadProjectRunsTheDialogAndApplyTakesItsList) {
+    const fs::path folder = dir / "ws" / "projects" / "P77";
+    fs::create_directories(folder);
+    for (const char* name : {"a.hex", "b.hex", "c.hex", "notes.txt"}) std::ofstream(folder / name) << ":00000001FF\n";
+    Start("[MISC]\nWorkProjectFolder=" + folder.string() + "\nFileExt=hex\n");
+    ASSERT_TRUE(view->Logic().LinkInUse());
+    view->Logic().OnDeviceReported("KV24C16");
+
+    ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
+        EXPECT_EQ(text, "Do you want process....?");
+        EXPECT_EQ(caption, "Work project");
+        return ui::Answer::Ok;
+    });
+    std::string ticked;
+    bool appliedWhileOpen = false;
+    ModalDriver<programmer::ui::CWorkProjectDlg> dialog([&](programmer::ui::CWorkProjectDlg* d) {
+        auto* list = d->findChild<QTableWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->rowCount(), 3);
+        list->item(0, 0)->setCheckState(Qt::Checked);
+        ticked = list->item(0, 0)->text().toStdString();
+        d->ApplyWorkProjects();
+        appliedWhileOpen = d->isVisible() && view->Logic().WorkFiles().count == 3;
+        d->done(0);
+    });
+    Post(msg::WM_COMMAND, ID_LOAD_PROJECT);
+    ASSERT_TRUE(dialog.Ran());
+    EXPECT_TRUE(appliedWhileOpen);
+
+    const WorkFileList& files = view->Logic().WorkFiles();
+    EXPECT_EQ(files.folder, folder.string());
+    EXPECT_EQ(files.fileExtension, "hex");
+    EXPECT_EQ(files.repeat, 1);  // "&Repeat" is checked when the dialog opens
+    EXPECT_EQ(files.done[0], kFileDone);
+    EXPECT_EQ(files.names[0], ticked);
+    EXPECT_NE(files.currentFile, ticked);
+    EXPECT_TRUE(view->Logic().ProjectLoaded());
+    const std::string log = LogText();
+    const auto opened = log.find("LOG > Dialog Project is opened.");
+    const auto project = log.find("LOG > P77.");
+    const auto closed = log.find("LOG > Dialog Project is closed.");
+    EXPECT_TRUE(opened < project && project < closed) << log;
+    EXPECT_EQ(Ctl<QLabel>(IDC_PROJECT)->text(), QString("P77"));
+
+    // Today's row was created; the exit writes the counts into it.
+    view->Logic().Day().pass += 2;
+    view->Logic().MarkCountsChanged();
+    view->OnDestroyWindow();
+    records::CQuery q;
+    ASSERT_EQ(q.Connect(DatabaseConnection()), 1);
+    const CivilTime today = SystemDateSource().LocalNow();
+    records::WorkReportRow row;
+    ASSERT_EQ(records::FindWorkReport(q, {"KV24C16", "P77.eprj", records::ReportDate(today.year, today.month, today.day)},
+                                      row),
+              records::Lookup::Found);
+    EXPECT_EQ(row.pass, 2);
+    EXPECT_EQ(row.worker, kTestMemberName);
+}
+
+}  // namespace

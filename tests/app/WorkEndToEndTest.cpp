@@ -1,0 +1,198 @@
+// The handler's real job from end to end, without widgets: the console's logic with the
+// line controller on the simulated machine, the real remote-control library, the
+// programmer simulator that the console launches ("Exec pg4uw") and a real SQLite
+// records database. A work project of data files is applied, Start and Tube End are
+// pressed and the run ends when the input tube is empty.
+//
+// The machine and the console run on the simulated clock; the programmer simulator runs
+// in real time outside it. So the clock stands still while a load request or a
+// programming start waits for the programmer's answer, and moves on in small steps
+// otherwise (every wait of the sequences is far longer than one step). The programmer
+// takes 20 ms of real time for an operation, so its answer comes after the console has
+// set the socket to programming.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "WorkTestSupport.h"
+#include "app/console/ConsoleLink.h"
+#include "app/console/ProgrammingCycle.h"
+#include "records/Statements.h"
+#include "sim/machine/Machine.h"
+#include "tests/programmer/LinkFixture.h"
+
+namespace fs = std::filesystem;
+using namespace worktest;
+
+namespace {
+
+class WorkEndToEnd : public ConsoleLogicTest {
+protected:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the programmer simulator's window
+        ConsoleLogicTest::SetUp();
+        platform::UiQueue* q = queue.get();
+        clock->SetPump([q] { return q->ProcessPending() > 0; });
+        UseDatabase();
+    }
+    void TearDown() override {
+        const pid_t pid = logic && logic->Link().Site() ? logic->Link().Site()->LaunchedPid() : 0;
+        logic.reset();  // closes the programmer application, stops the line controller
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        clock->SetPump(nullptr);
+        ConsoleLogicTest::TearDown();
+    }
+
+    // Handles the console's messages until pred holds, in real time, at most ms.
+    bool WaitReal(const std::function<bool()>& pred, int ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            queue->ProcessPending();
+            if (pred()) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // The console waits for the programmer: a load result or an operation result.
+    bool WaitingForTheProgrammer() {
+        return logic->WorkFiles().loading != 0 ||
+               (logic->GetZifState() == ZIF_PROGRAMMING && logic->Cycle().Busy());
+    }
+    // Runs the machine until pred holds: the simulated clock in 5 ms steps, standing still
+    // while the programmer answers. Bounded in simulated and in real time.
+    bool Run(const std::function<bool()>& pred, int64_t maxSimMs) {
+        const uint32_t start = platform::NowMs();
+        const auto realEnd = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!pred()) {
+            if (platform::NowMs() - start > maxSimMs || std::chrono::steady_clock::now() > realEnd) return false;
+            queue->ProcessPending();
+            if (WaitingForTheProgrammer()) {
+                if (!WaitReal([&] { return !WaitingForTheProgrammer(); }, 10000)) return false;
+                continue;
+            }
+            clock->Advance(5);
+        }
+        return true;
+    }
+    static std::string ReadBytes(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
+    constexpr int kDevices = 100;
+    constexpr int kFiles = 120;  // more than the passes: the project log is never restarted
+    const int port = progtest::FreePort();
+    std::ofstream ini(dir / "ws" / "ZorvCons.ini", std::ios::binary);
+    ini << "[IO]\r\nDriver=sim\r\n"
+        << "[REMOTELIB]\r\nLibrary=" ZORV_REMOTELB "\r\nProgrammer=" ZORV_PGSIM "\r\nADDRESS=127.0.0.1\r\nPORT=" << port
+        << "\r\n[CONFIGURATION]\r\nINTERFACE=65536\r\nPORT=0\r\nTUBE LENGTH=200\r\n"
+        << "[TIMES]\r\nPGM timeout=20\r\nProgramDefect=0\r\n"
+        << "[PGSIM]\r\nOpTime=20\r\nSteps=1\r\nFailRatio=0.1\r\nRandomStart=11\r\n";
+    ini.close();
+
+    // The work project: data files named w000.hex ... (copies of a sample file).
+    const fs::path folder = dir / "ws" / "projects" / "E2E";
+    fs::create_directories(folder);
+    TestDialog project;
+    project.folder = folder.string();
+    project.extension = "hex";
+    project.tubeLength = 200;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "w%03d.hex", i);
+        fs::copy_file(fs::path(ZORV_SAMPLES) / "kv24c16-a.hex", folder / name);
+        project.items.push_back({name, false});
+    }
+
+    // The console's start-up steps.
+    logic->ReadRunningSettings();
+    ASSERT_TRUE(logic->SimulatedCard());
+    ASSERT_TRUE(logic->BindRemoteControl());
+    logic->CreateProgrammerClient();
+    logic->CreateLineController();
+    logic->SetupProgrammerLink();
+    ASSERT_TRUE(logic->LinkInUse());
+    ASSERT_TRUE(WaitReal([&] { return logic->Project().deviceName == "KV24C16"; })) << form.LogText();
+    ASSERT_TRUE(clock->AdvanceUntil([&] { return (logic->Line().State() & LINE_READY) != 0; }, 10000, 10))
+        << form.LogText();
+    std::shared_ptr<machine::CMachine> machine = logic->Machine();
+    ASSERT_TRUE(machine);
+    machine->LoadInputTube(kDevices - machine->Snapshot().created);
+    machine->SetTubeCapacity(machine::Tube::Pass, 200);
+    machine->SetTubeCapacity(machine::Tube::Fail, 200);
+
+    // The operator applies the work project (repeat on, as the dialog opens), then presses
+    // Start and Tube End.
+    ASSERT_EQ(Apply(project), 1);
+    logic->WorkFiles().repeat = 1;
+    ASSERT_TRUE(logic->ProjectLoaded());
+    EXPECT_EQ(RowCount(), 1);
+    logic->OnStart();
+    ASSERT_TRUE(logic->Line().State() & LINE_RUN) << form.LogText();
+    form.checked[console::IDC_TUBE_END] = true;
+    logic->OnTubeEnd();
+
+    ASSERT_TRUE(Run([&] { return (logic->Line().State() & LINE_READY) != 0; }, 3'600'000)) << form.LogText();
+    Pump();  // WMU_RUN_ENDED: the work report row is written
+
+    // The console's counts, the tubes, the machine and the database agree.
+    const int pass = logic->Day().pass;
+    const int fail = logic->Day().fail;
+    EXPECT_EQ(pass + fail, kDevices);
+    EXPECT_GT(fail, 0);
+    EXPECT_GT(pass, fail);
+    EXPECT_EQ(form.Field(console::IDC_SUCCESS), std::to_string(pass));
+    EXPECT_EQ(form.Field(console::IDC_FAILURE), std::to_string(fail));
+    EXPECT_EQ(logic->Line().TubeCount(1), pass);
+    EXPECT_EQ(logic->Line().TubeCount(2), fail);
+    const machine::MachineSnapshot s = machine->Snapshot();
+    EXPECT_EQ(s.created, kDevices);
+    EXPECT_EQ(s.Count(machine::Place::PassTube), pass);
+    EXPECT_EQ(s.Count(machine::Place::FailTube), fail);
+    int inPass = 0, inFail = 0;
+    for (const machine::DeviceRecord& d : machine->Ledger()) {
+        inPass += d.place == machine::Place::PassTube;
+        inFail += d.place == machine::Place::FailTube;
+    }
+    EXPECT_EQ(inPass, pass);
+    EXPECT_EQ(inFail, fail);
+
+    const console::CivilTime today = dates->LocalNow();
+    const ReportRow row = Row("KV24C16", "E2E.eprj", records::ReportDate(today.year, today.month, today.day));
+    EXPECT_EQ(row.pass, pass);
+    EXPECT_EQ(row.fail, fail);
+    EXPECT_EQ(row.total, kDevices);
+    EXPECT_EQ(row.worker, "Kim Minsu");
+    EXPECT_GT(row.times, 0);
+    EXPECT_EQ(RowCount(), 1);
+
+    // eprj.log lists the passed files in order: each device after a failure got the same
+    // file again, so the passes took the files one after the other.
+    const std::string log = ReadBytes(folder / "eprj.log");
+    std::string expected;
+    for (int i = 0; i < pass; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "w%03d.hex", i);
+        expected += std::string(name) + "\r\n";
+    }
+    const std::size_t separator = log.find("\r\n", log.find("\xA6\xA1"));
+    ASSERT_NE(separator, std::string::npos);
+    EXPECT_EQ(log.substr(separator + 2), expected);
+    int saved = 0;
+    for (const auto& e : form.log) saved += e.text.rfind("SAV : ", 0) == 0;
+    EXPECT_EQ(saved, pass);
+    EXPECT_EQ(logic->WorkFiles().currentIndex, pass);
+}
+
+}  // namespace
