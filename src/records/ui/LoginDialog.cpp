@@ -10,7 +10,7 @@
 
 #include "records/Query.h"
 #include "records/ui/Artwork.h"
-#include "records/ui/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 namespace records::ui {
 
@@ -94,7 +94,7 @@ void LoginDialog::OnOk() {
             failedId_ = QString::fromStdString(typedId);
             break;
         case LoginResult::NoDatabase:
-            ShowMessage(this, QMessageBox::Critical, kDatabaseGoneText, kDatabaseGoneCaption);
+            ::ui::ShowMessage(this, kDatabaseGoneText, kDatabaseGoneCaption, ::ui::Icon::Stop);
             done(kDatabaseGone);
             return;
         case LoginResult::Empty:

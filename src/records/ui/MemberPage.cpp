@@ -15,7 +15,7 @@
 #include "records/Password.h"
 #include "records/Statements.h"
 #include "records/ui/Artwork.h"
-#include "records/ui/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 namespace records::ui {
 
@@ -161,7 +161,7 @@ void MemberPage::ReadBoxes() {
 }
 
 void MemberPage::Refuse(const char* text, const char* caption) {
-    ShowMessage(this, QMessageBox::Warning, text, caption);
+    ::ui::ShowMessage(this, text, caption, ::ui::Icon::Exclamation);
 }
 
 bool MemberPage::Validate(Save save, const std::string& previousId, std::string& newPassword) {
@@ -217,8 +217,8 @@ void MemberPage::OnAdd() {
 }
 
 void MemberPage::OnModify() {
-    if (ShowMessage(this, QMessageBox::Question, kModifyAsk, "MODIFY", QMessageBox::Ok | QMessageBox::Cancel) !=
-        QMessageBox::Ok)
+    if (::ui::ShowMessage(this, kModifyAsk, "MODIFY", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+        ::ui::Answer::Ok)
         return;
     // The row to change is the one the current member was loaded from (or last saved as),
     // not the ID of a refused try.
@@ -242,8 +242,8 @@ void MemberPage::OnModify() {
 }
 
 void MemberPage::OnDelete() {
-    if (ShowMessage(this, QMessageBox::Question, kDeleteAsk, "DELETE", QMessageBox::Ok | QMessageBox::Cancel) !=
-        QMessageBox::Ok)
+    if (::ui::ShowMessage(this, kDeleteAsk, "DELETE", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+        ::ui::Answer::Ok)
         return;
     int deleted = 0;
     for (int row = 0; row < list_->rowCount();) {

@@ -2,7 +2,7 @@
 
 #include "records/Query.h"
 #include "records/ui/LoginDialog.h"
-#include "records/ui/MessageBox.h"
+#include "widgets/MessageBox.h"
 #include "records/ui/QueryNotice.h"
 #include "settings/IniFile.h"
 
@@ -22,7 +22,7 @@ StartupResult ConnectAndLogin(QWidget* owner, std::unique_ptr<CQuery>& query, Lo
     query->SetNotifyWindow(notify);
     InstallNoticeBox(*query);
     if (!query->Connect(connectionString)) {
-        ShowMessage(owner, QMessageBox::Critical, kConnectErrorText, kConnectErrorCaption);
+        ::ui::ShowMessage(owner, kConnectErrorText, kConnectErrorCaption, ::ui::Icon::Stop);
         query.reset();
         return StartupResult::Exit;
     }
