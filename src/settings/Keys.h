@@ -85,6 +85,11 @@ inline constexpr TextKey DbPath{"DATABASE", "Path", "DB/ZorvCons.db", 260};
 // (the simulated machine). Empty means the real card.
 inline constexpr TextKey IoDriver{"IO", "Driver", "", 32};
 
+// Linux: [SIM] InputDevices, the devices in the simulated machine's input tube at start
+// (the first waits at the queue); 0 gives the empty machine that a pilot run wants.
+// Values outside 0 to 1000 are taken as the nearest end.
+inline constexpr IntKey SimInputDevices{"SIM", "InputDevices", 20};
+
 // Linux: [SERIAL] Device, the device path pattern of COMn; %d stands for n-1.
 inline constexpr TextKey SerialDevice{"SERIAL", "Device", "/dev/ttyS%d", 256};
 

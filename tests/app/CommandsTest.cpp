@@ -376,14 +376,33 @@ TEST_P(ResetHandler, KeepsEmergencyCheckedOnlyWhileTheSwitchIsOn) {
 
 INSTANTIATE_TEST_SUITE_P(Switch, ResetHandler, ::testing::Values(ResetCase{true, true}, ResetCase{false, false}));
 
-TEST_F(Commands, EmergencyDuringARunStopsTheLineAndStartIsRefusedWhileChecked) {
+TEST_F(Commands, EmergencyStopsTheRunAndStartIsRefusedUntilItIsReleased) {
     StartSim(kPilot, 0);
     StartPilotRun();
     Run(1000);
     Click(IDC_EMERGENCY);
     EXPECT_EQ(State(), LINE_EMERGENCY);
+    EXPECT_TRUE(Button(IDC_EMERGENCY)->isChecked());
     EXPECT_TRUE(HandlerEntriesEnabled(frame));
-    EXPECT_NE(LogText().find("ALM > user Emergency switch."), std::string::npos);
+    EXPECT_NE(LogText().find("ALM > user Emergency switch.\nrelease emergency switch and press run switch.\n"),
+              std::string::npos);
+    Run(500);  // the sequences come to rest
+
+    size_t mark = Mark();
+    Click(IDC_START);
+    EXPECT_EQ(State(), LINE_EMERGENCY);
+    EXPECT_EQ(LogSince(mark),
+              "ALM > pressed emergency switch.\npress run switch after release emergency switch at control screen.\n");
+    // Released on the screen: the line stays stopped until the next accepted Start.
+    Click(IDC_EMERGENCY);
+    EXPECT_FALSE(Button(IDC_EMERGENCY)->isChecked());
+    EXPECT_EQ(State(), LINE_EMERGENCY);
+    EXPECT_FALSE(HandlerEntriesEnabled(frame));
+    mark = Mark();
+    Click(IDC_START);
+    EXPECT_EQ(State(), LINE_RUN);
+    EXPECT_EQ(pilotAsked, 1) << "the interrupted run goes on";
+    EXPECT_FALSE(HandlerEntriesEnabled(frame));
 }
 
 TEST_F(Commands, ResetProgrammerOnlyLogs) {

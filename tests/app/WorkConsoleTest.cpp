@@ -18,7 +18,6 @@
 
 namespace fs = std::filesystem;
 using namespace console;
-using records::test::BoxAnswerer;
 using records::test::ModalDriver;
 
 namespace {
@@ -63,12 +62,20 @@ TEST_F(WorkConsoleTest, AMissingDatabaseShowsTheConnectErrorAndEndsWithCode0) {
     fs::remove(dir / "ws" / "DB" / "ZorvCons.db");
     answerLogin = false;
     ModalDriver<records::ui::LoginDialog> login([](records::ui::LoginDialog* d) { d->reject(); });
-    BoxAnswerer boxes;
+    struct Box {
+        std::string caption, text;
+    };
+    static std::vector<Box> seen;
+    seen.clear();
+    ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
+        seen.push_back({caption, text});
+        return ui::Answer::Ok;
+    });
     EXPECT_EQ(StartExpectingTheEnd(), 0);
     EXPECT_FALSE(login.Ran());  // the login dialog never shows
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].caption, "DATABASE CONNECT ERROR");
-    EXPECT_EQ(boxes.seen[0].text.toStdString(),
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "DATABASE CONNECT ERROR");
+    EXPECT_EQ(seen[0].text,
               "Fail to access to database!\n\nNot be database or uncorrected setup error ODBC.     \n\nClose this "
               "program.\n\n");
     EXPECT_FALSE(fs::exists(dir / "ws" / "DB" / "ZorvCons.db"));  // no empty database is left

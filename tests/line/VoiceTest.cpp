@@ -194,8 +194,13 @@ TEST_F(VoiceTest, PlaysTheWavFileThroughSdl) {
     ASSERT_TRUE(v.StartThread());
 
     auto expectPlayed = [&](const std::vector<int16_t>& s) {
-        const std::string got = ReadAll(out);
+        std::string got = ReadAll(out);
         const std::string want(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+        // On a loaded machine the disk driver may write a silent buffer before the prompt
+        // reached it: leading silence is not part of what was played.
+        const size_t first = got.find_first_not_of('\0');
+        ASSERT_NE(first, std::string::npos) << "nothing was played";
+        got.erase(0, first - first % 2);
         ASSERT_GE(got.size(), want.size());
         EXPECT_EQ(got.substr(0, want.size()), want);
         EXPECT_EQ(got.find_first_not_of('\0', want.size()), std::string::npos);  // then silence

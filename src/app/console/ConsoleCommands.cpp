@@ -9,6 +9,9 @@ using namespace console;
 
 namespace {
 const char* CheckText(bool checked) { return checked ? "Checked" : "UnChecked"; }
+
+// Paused, stopped by an alarm or an emergency, or ready: every state but running.
+bool Stopped(const LineStatus& line) { return (line.State() & LINE_RUN) == 0; }
 }  // namespace
 
 // --- Start-up and shut-down --------------------------------------------------------------
@@ -37,9 +40,6 @@ std::shared_ptr<machine::CMachine> ConsoleLogic::Machine() const {
 }
 
 // --- Commands ------------------------------------------------------------------------------
-
-// Paused, stopped by an alarm or an emergency, or ready: every state but running.
-static bool Stopped(const LineStatus& line) { return (line.State() & LINE_RUN) == 0; }
 
 void ConsoleLogic::OnStart() {
     if (!(running_.options & OPT_PILOT) && LinkInUse() && !ProjectLoaded()) return;

@@ -14,10 +14,7 @@ namespace {
 // A function sent to the user-interface thread (lParam: std::function<void()>*).
 constexpr uint32_t kInvoke = msg::WM_USER + 0x7F4;
 
-// Linux: [SIM] InputDevices, the devices in the simulated machine's input tube when the
-// console starts (the first of them waits at the queue). 0 gives an empty machine, as a
-// pilot run wants it.
-constexpr settings::IntKey kSimInputDevices{"SIM", "InputDevices", 20};
+constexpr int kMaxInputDevices = 1000;
 }  // namespace
 
 // The line controller as the console sees it. Tubes are numbered 1 (pass) and 2 (fail)
@@ -61,7 +58,7 @@ bool CLinerHostImpl::Create(bool simulatedCard) {
     if (simulatedCard) {
         // The machine stands behind the card before the line controller drives its outputs.
         machine::MachineConfig config;
-        config.inputDevices = std::max(0, kSimInputDevices.Read());
+        config.inputDevices = std::clamp(settings::keys::SimInputDevices.Read(), 0, kMaxInputDevices);
         machine_ = std::make_shared<machine::CMachine>(config);
         link_ = machine::AttachToSimCard(*machine_);
     }
