@@ -23,23 +23,6 @@ using namespace console;
 
 namespace {
 
-// The enabled state of a menu entry as the operator finds it when its popup opens.
-bool EntryEnabledWhenOpened(CMainFrame* frame, uint32_t id) {
-    QAction* a = frame->MenuAction(id);
-    EXPECT_NE(a, nullptr) << id;
-    if (!a) return false;
-    for (QObject* o : a->associatedObjects()) {
-        if (auto* menu = qobject_cast<QMenu*>(o)) {
-            menu->popup(QPoint(10, 10));
-            QCoreApplication::processEvents();
-            const bool on = a->isEnabled();
-            menu->hide();
-            return on;
-        }
-    }
-    return a->isEnabled();
-}
-
 // The handler entries (group 1) as the operator finds them.
 bool HandlerEntriesEnabled(CMainFrame* frame) {
     bool all = true, none = true;

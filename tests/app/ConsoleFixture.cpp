@@ -1,6 +1,8 @@
 #include "ConsoleFixture.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
 #include <atomic>
@@ -172,4 +174,21 @@ intptr_t ConsoleTest::SendFromWorker(uint32_t id, uintptr_t wParam, intptr_t lPa
 std::string ConsoleTest::LogText() const {
     auto* box = dynamic_cast<QTextEdit*>(view->Control(console::IDC_LOG));
     return box ? box->toPlainText().toStdString() : std::string();
+}
+
+// The enabled state of a menu entry as the operator finds it when its popup opens.
+bool EntryEnabledWhenOpened(CMainFrame* frame, uint32_t id) {
+    QAction* a = frame->MenuAction(id);
+    EXPECT_NE(a, nullptr) << id;
+    if (!a) return false;
+    for (QObject* o : a->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(o)) {
+            menu->popup(QPoint(10, 10));
+            QCoreApplication::processEvents();
+            const bool on = a->isEnabled();
+            menu->hide();
+            return on;
+        }
+    }
+    return a->isEnabled();
 }

@@ -85,3 +85,6 @@ protected:
     // behind it) in place of TestLine.
     bool realLine = false;
 };
+
+// The enabled state of a menu entry as the operator finds it when its popup opens.
+bool EntryEnabledWhenOpened(CMainFrame* frame, uint32_t id);

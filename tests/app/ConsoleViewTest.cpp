@@ -36,23 +36,6 @@ protected:
     }
 };
 
-// The enabled state of a menu entry as the operator finds it when its popup opens.
-bool EntryEnabledWhenOpened(CMainFrame* frame, uint32_t id) {
-    QAction* a = frame->MenuAction(id);
-    EXPECT_NE(a, nullptr) << id;
-    if (!a) return false;
-    for (QObject* o : a->associatedObjects()) {
-        if (auto* menu = qobject_cast<QMenu*>(o)) {
-            menu->popup(QPoint(10, 10));
-            QCoreApplication::processEvents();
-            const bool on = a->isEnabled();
-            menu->hide();
-            return on;
-        }
-    }
-    return a->isEnabled();
-}
-
 // Runs fn while the next modal dialog is open, then closes that dialog. Looks for the
 // dialog on the event loop a bounded number of times.
 void WhileModal(std::function<void(QWidget*)> fn, int triesLeft = 200) {
