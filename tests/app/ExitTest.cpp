@@ -1,0 +1,57 @@
+// The Exit button: a warning only while the handler runs; otherwise a confirmation whose
+// Cancel leaves everything as it was.
+#include <QPushButton>
+#include <QTest>
+
+#include "ConsoleFixture.h"
+#include "app/console/ConsoleIds.h"
+#include "common/Types.h"
+#include "widgets/MessageBox.h"
+
+namespace {
+
+class ExitTest : public ConsoleTest {
+protected:
+    struct Box {
+        std::string caption, text;
+    };
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        ui::SetAnswerHook([this](const std::string& text, const std::string& caption) {
+            boxes.push_back({caption, text});
+            return answer;
+        });
+    }
+    void ClickExit() {
+        QTest::mouseClick(Ctl<QPushButton>(console::IDC_EXIT), Qt::LeftButton);
+        Pump();
+    }
+    std::vector<Box> boxes;
+    ui::Answer answer = ui::Answer::Cancel;
+};
+
+TEST_F(ExitTest, WhileTheHandlerRunsOnlyTheWarningShows) {
+    Start();
+    Ready();
+    line.state = LINE_RUN;
+    ClickExit();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZorvCons");
+    EXPECT_EQ(boxes[0].text, "Handler is running!\n\nPlaese step the handler after this button       \n");
+    EXPECT_TRUE(frame->isVisible());
+}
+
+TEST_F(ExitTest, CancelLeavesEverythingAsItWas) {
+    Start();
+    Ready();
+    line.state = LINE_READY;
+    const std::string before = LogText();
+    ClickExit();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "EXIT");
+    EXPECT_EQ(boxes[0].text, "Do you close the program?         \n\n");
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(LogText(), before);
+}
+
+}  // namespace
