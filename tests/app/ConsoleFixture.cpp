@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <cstdlib>
@@ -63,14 +64,18 @@ QApplication& ConsoleTestApp() {
         static char arg1[] = "-platform";
         static char* argv[] = {arg0, arg1, platform.data(), nullptr};
         new QApplication(argc, argv);
+        std::error_code ec;
+        fs::remove(config, ec);  // read by the offscreen platform as the application started
     }
     return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 void ConsoleTest::SetUp() {
     ConsoleTestApp();
-    dir = fs::temp_directory_path() /
-          ("zconsole-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Parameterised tests are named "Name/0": one folder per test, not a folder inside another.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::temp_directory_path() / ("zconsole-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "ws");
     fs::create_directories(dir / "run");
