@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/UiQueue.h"
+#include "tests/programmer/FreePort.h"
 #include "programmer/RemoteLib.h"
 #include "programmer/RemoteLink.h"
 #include "programmer/Site.h"
@@ -50,18 +51,6 @@ public:
     bool connected = false;
     Clock::time_point at;
 };
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 void BM_OperateToResult(benchmark::State& state) {
     char tmpl[] = "/tmp/zorv-bench-XXXXXX";

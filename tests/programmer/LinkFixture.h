@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreePort.h"
 #include "common/Messages.h"
 #include "platform/Clock.h"
 #include "platform/UiQueue.h"
@@ -42,18 +43,6 @@ inline bool WaitUntil(const std::function<bool()>& pred, int ms = 5000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-inline int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 class TempWorkspace {
