@@ -35,6 +35,8 @@
 
 namespace progtest {
 
+using ::FreePort;
+
 // Waits for an outside state (socket, other process) with a real-time bound.
 inline bool WaitUntil(const std::function<bool()>& pred, int ms = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
