@@ -79,6 +79,8 @@ fi
 # INTERFACE: 0x10000 "Exec pg4uw" (the console starts the programmer application), plus
 # 0x20000 "Voice" when the prompts were made.
 interface=$((0x10000 | (voice ? 0x20000 : 0)))
+# The INI file may hold passwords: made readable by its owner only before anything goes in.
+: > "$ws/ZorvCons.ini" && chmod 600 "$ws/ZorvCons.ini"
 {
   printf '%s\r\n' \
     "[CONFIGURATION]" "INTERFACE=$interface" "PORT=0" "TUBE LENGTH=51" "HANDLER=Kolvar7100" \

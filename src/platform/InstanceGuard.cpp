@@ -8,11 +8,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "platform/Trace.h"
 
 namespace platform {
 
@@ -26,8 +31,27 @@ struct InstanceGuard::Impl {
     std::mutex m;
     std::function<void()> raise;
 
-    std::string LockPath() const { return folder + "/" + name + ".lock"; }
-    std::string SocketPath() const { return folder + "/" + name + ".sock"; }
+    // The user is in the names, so that users of one machine (and one /tmp) never meet.
+    std::string Base() const { return folder + "/" + name + "-" + std::to_string(geteuid()); }
+    std::string LockPath() const { return Base() + ".lock"; }
+    std::string SocketPath() const { return Base() + ".sock"; }
+
+    // Whether a file stands as ours alone: our user's, of the expected type, and nobody
+    // else may write it. Says why not in why.
+    static bool Ours(const struct stat& st, mode_t type, const char*& why) {
+        why = (st.st_mode & S_IFMT) != type ? "is not of the expected type"
+              : st.st_uid != geteuid()      ? "belongs to another user"
+              : (st.st_mode & 022)          ? "is writable by others"
+                                            : nullptr;
+        return why == nullptr;
+    }
+    // A socket path that is not there (false with why null), or is a socket of ours.
+    bool SocketIsOurs(const char*& why) const {
+        struct stat st;
+        why = nullptr;
+        if (lstat(SocketPath().c_str(), &st) != 0) return false;
+        return Ours(st, S_IFSOCK, why);
+    }
 
     static bool FillAddr(const std::string& path, sockaddr_un& addr) {
         std::memset(&addr, 0, sizeof addr);
@@ -41,6 +65,11 @@ struct InstanceGuard::Impl {
     void AskOtherToRaise() const {
         sockaddr_un addr;
         if (!FillAddr(SocketPath(), addr)) return;
+        const char* why = nullptr;
+        if (!SocketIsOurs(why)) {
+            if (why) Tracef("GUARD   >> %s %s: not asked to come to the front\r\n", SocketPath().c_str(), why);
+            return;
+        }
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return;
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
@@ -52,7 +81,15 @@ struct InstanceGuard::Impl {
     void Listen() {
         sockaddr_un addr;
         if (!FillAddr(SocketPath(), addr)) return;
-        unlink(SocketPath().c_str());  // we hold the lock, so a socket left there is stale
+        // We hold the lock, so a socket of ours left there is stale; anything else is left
+        // alone and a later start cannot raise this one.
+        const char* why = nullptr;
+        if (SocketIsOurs(why)) {
+            unlink(SocketPath().c_str());
+        } else if (why) {
+            Tracef("GUARD   >> %s %s: no raise from a later start\r\n", SocketPath().c_str(), why);
+            return;
+        }
         listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listenFd < 0) return;
         if (bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
@@ -110,8 +147,22 @@ InstanceGuard::~InstanceGuard() {
 }
 
 bool InstanceGuard::Acquire() {
-    d_->lockFd = open(d_->LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (d_->lockFd < 0) return true;  // no guard in force
+    // Never through a link, and only a file of ours: one that another user made could be
+    // held by them to keep the console from starting.
+    const std::string path = d_->LockPath();
+    d_->lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (d_->lockFd < 0) {
+        Tracef("GUARD   >> %s cannot be opened (%s): no single-instance guard\r\n", path.c_str(), strerror(errno));
+        return true;  // no guard in force
+    }
+    struct stat st;
+    const char* why = "cannot be examined";
+    if (fstat(d_->lockFd, &st) != 0 || !Impl::Ours(st, S_IFREG, why)) {
+        Tracef("GUARD   >> %s %s: no single-instance guard\r\n", path.c_str(), why);
+        close(d_->lockFd);
+        d_->lockFd = -1;
+        return true;
+    }
     if (flock(d_->lockFd, LOCK_EX | LOCK_NB) != 0) {
         close(d_->lockFd);
         d_->lockFd = -1;

@@ -11,13 +11,15 @@ namespace platform {
 class InstanceGuard {
 public:
     // name: the guard's name ("ZorvControlSoftwareForKolvar7100"); folder: where the lock
-    // and the socket live (default: $XDG_RUNTIME_DIR, else /tmp).
+    // and the socket live (default: $XDG_RUNTIME_DIR, else /tmp). Their names hold the
+    // user ID: <name>-<uid>.lock and <name>-<uid>.sock.
     explicit InstanceGuard(std::string name, std::string folder = {});
     ~InstanceGuard();
 
     // True when this process may go on. False when another instance holds the guard; that
     // instance has then been asked to come to the front. When the lock cannot be made at
-    // all the guard is not in force and the answer is true.
+    // all, or the file there is a link or not ours alone (another user's, or writable by
+    // others), the guard is not in force (traced) and the answer is true.
     bool Acquire();
     // Called (on the guard's listener thread) when a later start asks this one to come to
     // the front.

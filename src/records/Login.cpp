@@ -29,8 +29,11 @@ LoginResult TryLogin(CQuery* query, const settings::IniFile& ini, const std::str
 
     const std::string adminId = ini.GetString(kAdminSection, kAdminIdKey, kDefaultAdminId, kAdminIdSize);
     if (id == adminId) {
-        // Not configured reads as empty, which no typed password matches.
-        const std::string expected = ini.GetString(kAdminSection, kAdminPasswordKey, "", kAdminPasswordSize);
+        // Not configured reads as empty, which no typed password matches. A hash counts
+        // whole; a plain value only with as many characters as the password box holds
+        // (the handler's read limit of the key), so a longer one can still be typed.
+        std::string expected = ini.GetString(kAdminSection, kAdminPasswordKey, "", kAdminPasswordSize);
+        if (!IsPasswordHash(expected)) expected = CutChars(expected, kPasswordChars);
         if (CheckPassword(expected, password) == PasswordCheck::Mismatch) return LoginResult::WrongPassword;
         member = LoggedMember{id, kAdminNumber, kAdminName, 1};
         return LoginResult::LoggedIn;

@@ -1,5 +1,7 @@
 #include "settings/IniFile.h"
 
+#include "settings/SafeFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -136,6 +138,9 @@ bool IniFile::HasKey(const std::string& section, const std::string& key) const {
 
 bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
+    // A line break would end the line early and let the rest pose as keys or sections.
+    for (const std::string* s : {&section, &key, &value})
+        if (s->find_first_of("\r\n") != std::string::npos) return false;
     std::string data;
     ReadAll(path_, data);
     std::vector<Line> lines = SplitLines(data);
@@ -187,10 +192,8 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
     // also for root (which the kernel would let write).
     struct stat st;
     if (stat(path_.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return false;
-    std::ofstream f(path_, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f << out;
-    return static_cast<bool>(f.flush());
+    // A new file may come to hold passwords: its owner alone reads it.
+    return ReplaceFile(path_, out, kNewIniFileMode);
 }
 
 bool IniFile::WriteInt(const std::string& section, const std::string& key, int32_t value) {

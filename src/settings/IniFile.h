@@ -9,6 +9,10 @@
 
 namespace settings {
 
+// The INI file may hold the administrator's and the database's passwords: a file made by a
+// write is readable by its owner only. An existing file keeps its mode.
+inline constexpr unsigned kNewIniFileMode = 0600;
+
 class IniFile {
 public:
     explicit IniFile(std::string path);
@@ -24,8 +28,10 @@ public:
     // value does not begin with a number (GetPrivateProfileInt).
     int32_t GetInt(const std::string& section, const std::string& key, int32_t def) const;
 
-    // Replaces or appends the key; creates the file. False when the file cannot be
-    // written (callers of the handler ignore it, as Windows programs do).
+    // Replaces or appends the key; creates the file (mode kNewIniFileMode). The file is
+    // replaced whole, so a failed write leaves it as it was. False when the file cannot be
+    // written, or when the section, key or value holds a line break (callers of the
+    // handler ignore it, as Windows programs do).
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int32_t value);
 

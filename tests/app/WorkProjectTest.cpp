@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../SmallTmpfs.h"
 #include "WorkTestSupport.h"
 #include "settings/Keys.h"
 
@@ -283,3 +284,64 @@ TEST_F(WorkProjectTest, DeviceAndChecksumAreKeptAndShown) {
 }
 
 }  // namespace
+
+// On a full disk a write of eprj.log that fails leaves the file byte for byte as it was
+// (no half entry for the next one to be glued to), and costs the entry as any failed
+// write does.
+TEST_F(WorkProjectTest, AFailedProjectLogWriteOnAFullDiskLeavesTheLogAsItWas) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;  // the first row not ticked is written
+    } cases[] = {
+        {"appended entry", {"+f1.hex", std::string(200, 'n') + ".hex"}},
+        {"new log at the first file", {"f1.hex"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallTmpfs fs("16k");
+        if (!fs.Mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+        LinkWithDevice();
+        TestDialog d = Dialog(c.rows);
+        d.folder = fs.Dir() + "/A123";
+        fs::create_directories(d.folder);
+        const fs::path log = fs::path(d.folder) / "eprj.log";
+        // An old log just short of one page: the next entry needs a second one.
+        std::string old = "2024/05/14 - 09:07:09\r\n" + kSeparator;
+        while (old.size() < 4096 - 100) old += "older.hex\r\n";
+        std::ofstream(log, std::ios::binary) << old;
+        Apply(d);
+        const std::string before = ReadBytes(log);
+        ASSERT_TRUE(fs.Fill());
+        const std::size_t savedBefore = form.LogText().size();
+
+        Pass();
+        EXPECT_EQ(ReadBytes(log), before);
+        const std::string shown = form.LogText().substr(savedBefore);
+        EXPECT_NE(shown.find("...\r\n"), std::string::npos);
+        EXPECT_EQ(shown.find("SAV : "), std::string::npos);
+    }
+}
+
+// A folder named like a data file fails to load as a missing file does, and is never
+// sent to the programmer.
+TEST_F(WorkProjectTest, AFolderNamedLikeADataFileFailsToLoad) {
+    std::vector<std::string> requests;
+    logic->SetProjectLoader([&](const std::string& path, bool) {
+        requests.push_back(path);
+        return 1;
+    });
+    LinkWithDevice();
+    TestDialog d = Dialog({"x.hex", "y.hex"});
+    fs::create_directories(fs::path(d.folder) / "x.hex");
+    std::ofstream(fs::path(d.folder) / "y.hex") << ":00000001FF\r\n";
+    Apply(d);
+    logic->LoadCurrentFile();
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(line.loadResults, std::vector<bool>{false});
+    EXPECT_NE(form.LogText().find("LOG > x.hex... ERROR.\r\n"), std::string::npos);
+    EXPECT_EQ(logic->WorkFiles().loading, 0);
+
+    Pass();  // a regular file is sent as before
+    logic->LoadCurrentFile();
+    EXPECT_EQ(requests, std::vector<std::string>{d.folder + "/y.hex"});
+}

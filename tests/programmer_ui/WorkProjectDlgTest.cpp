@@ -1,11 +1,14 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QHeaderView>
 #include <algorithm>
 #include <filesystem>
 
+#include "../SmallTmpfs.h"
 #include "DialogFixture.h"
 #include "settings/Keys.h"
 
@@ -55,9 +58,10 @@ TEST_F(DialogTest, ListingShowsTheFilesOfTheExtensionWithSizeAndDate) {
         EXPECT_TRUE(List()->item(r, 1)->textAlignment() & Qt::AlignRight);
         EXPECT_EQ(List()->item(r, 2)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     }
-    // A folder without a project log is left with an empty one.
-    EXPECT_TRUE(QFileInfo::exists(folder + "/eprj.log"));
-    EXPECT_EQ(ReadBytes(Path("eprj.log")), "");
+    // Listing only reads: a folder without a project log is left without one.
+    EXPECT_FALSE(QFileInfo::exists(folder + "/eprj.log"));
+    EXPECT_EQ(Log()->toPlainText(), "");
+    EXPECT_TRUE(console.logLines.empty());
     EXPECT_EQ(dlg->ApplyPicture(), ButtonPicture::Apply);
 
     QStringList heads;
@@ -150,8 +154,9 @@ TEST_F(DialogTest, ARememberedFolderThatIsGoneIsNotListed) {
 TEST_F(DialogTest, TheProjectLogIsWrittenBackByteForByte) {
     WriteFile("file01.hex", "1");
     // As the console writes it, with Korean text and bytes that are no character mixed in.
+    static const char kOdd[] = "odd\0bytes \xFF\x80 \xA6 lone\rcr lone\nlf\x7F";
     const std::string original = "2024/03/05 - 08:09:10\r\n" + Separator() + "file01.hex\r\n\xC7\xD1\xB1\xDB\r\n" +
-                                 std::string("odd\0bytes \xFF\x80 \xA6 lone\rcr lone\nlf\x7F", 33) + "\r\n";
+                                 std::string(kOdd, sizeof kOdd - 1) + "\r\n";
     WriteFile("eprj.log", original);
     const auto perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                        std::filesystem::perms::group_read;
@@ -395,4 +400,31 @@ TEST_F(DialogTest, AShortWriteKeepsTheOldLogAndEndsApply) {
     EXPECT_EQ(console.logLines[0], "ERR > Project log " + Path("eprj.log") + " cannot be written.\r\n");
     QDir d(folder);
     EXPECT_EQ(d.entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left behind";
+}
+
+// The list is in the byte order of the names, whatever order the file system returns: on
+// a tmpfs that is the reverse of creation, so c, a, b come back as b, a, c.
+TEST_F(DialogTest, FilesAreListedInTheByteOrderOfTheirNames) {
+    SmallTmpfs fs("1m");
+    SKIP_UNLESS_MOUNTED(fs);
+    const QString dir = QString::fromStdString(fs.Dir()) + "/A123";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char* name : {"c.hex", "a.hex", "b.hex", "B.hex", "a0.hex"})
+        std::ofstream((dir + "/" + name).toStdString(), std::ios::binary) << "1";
+    Open();
+    ListWithOpen(dir);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"B.hex", "a.hex", "a0.hex", "b.hex", "c.hex"}));
+}
+
+// Only regular files are listed: a folder, a pipe or a dangling link named like a data
+// file is nothing to program; a link to a file is that file.
+TEST_F(DialogTest, OnlyRegularFilesAreListed) {
+    WriteFile("a.hex", "1");
+    ASSERT_TRUE(QDir().mkpath(folder + "/dir.hex"));
+    ASSERT_EQ(mkfifo(Path("pipe.hex").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("nowhere.hex", Path("dangling.hex").c_str()), 0);
+    ASSERT_EQ(symlink("a.hex", Path("link.hex").c_str()), 0);
+    Open();
+    ListWithOpen(folder);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"a.hex", "link.hex"}));
 }

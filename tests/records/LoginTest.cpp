@@ -146,6 +146,22 @@ TEST_P(LoginTest, Administrator) {
         {"the ID is exact", nullptr, std::string("Boss!"), "admin", "Boss!", LoginResult::UnknownId},
         {"configured ID", "chief", std::string("Boss!"), "chief", "Boss!", LoginResult::LoggedIn},
         {"the default ID is then a member ID", "chief", std::string("Boss!"), "Admin", "Boss!", LoginResult::UnknownId},
+        // A plain value counts with its first 11 characters, as many as the box takes.
+        {"long plain password, as the box holds it", nullptr, std::string("Kolvar7100-Line2"), "Admin",
+         "Kolvar7100-", LoginResult::LoggedIn},
+        {"long plain password, typed whole", nullptr, std::string("Kolvar7100-Line2"), "Admin", "Kolvar7100-Line2",
+         LoginResult::LoggedIn},
+        {"long plain password, 11 characters wrong", nullptr, std::string("Kolvar7100-Line2"), "Admin",
+         "Kolvar7100x", LoginResult::WrongPassword},
+        {"plain password of 11 characters", nullptr, std::string("Kolvar7100-"), "Admin", "Kolvar7100-",
+         LoginResult::LoggedIn},
+        {"plain password of 10 is not 11", nullptr, std::string("Kolvar7100"), "Admin", "Kolvar7100-",
+         LoginResult::WrongPassword},
+        // A hash is checked whole against what the box holds.
+        {"hash of an 11-character password", nullptr, HashPassword("Kolvar7100-"), "Admin", "Kolvar7100-Line2",
+         LoginResult::LoggedIn},
+        {"hash of a longer password cannot match", nullptr, HashPassword("Kolvar7100-Line2"), "Admin",
+         "Kolvar7100-Line2", LoginResult::WrongPassword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

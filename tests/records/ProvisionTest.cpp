@@ -1,9 +1,11 @@
 // The provisioning of a records database, as a library and as the zorv-provision command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "TestDatabase.h"
 #include "records/Password.h"
@@ -87,9 +89,14 @@ TEST(ProvisionCommand, MakesTheDefaultDatabaseOfAWorkspace) {
     TestDatabase scratch(Engine::SQLite, false);
     const std::string ws = scratch.Folder() + "/workspace";
     std::filesystem::create_directories(ws);
-    const std::string run = "cd '" + ws + "' && printf 'Boss-Pw1\\n' | '" ZORV_PROVISION "' --admin-id boss --admin-name Boss";
+    const std::string run = "cd '" + ws + "' && umask 000 && printf 'Boss-Pw1\\n' | '" ZORV_PROVISION "' --admin-id boss --admin-name Boss";
     EXPECT_EQ(std::system((run + " >/dev/null").c_str()), 0);
     EXPECT_TRUE(std::filesystem::exists(ws + "/DB/ZorvCons.db"));
+    // It holds the members' password hashes: readable by its owner only, also under a
+    // lax umask.
+    struct stat st {};
+    ASSERT_EQ(stat((ws + "/DB/ZorvCons.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(WEXITSTATUS(std::system((run + " 2>/dev/null").c_str())), 2);  // tables exist
 
     // The handler's own connection string (with NoCreat=1) reaches the new file.
@@ -107,6 +114,25 @@ TEST(ProvisionCommand, MakesTheDefaultDatabaseOfAWorkspace) {
                                         "/nowhere/x/../../DB/ZorvCons.db;NoCreat=1;' --bogus 2>/dev/null")
                                            .c_str())),
               1);
+}
+
+}  // namespace
+}  // namespace records::test
+
+namespace records::test {
+namespace {
+
+// An existing database file keeps the mode its owner gave it.
+TEST(ProvisionCommand, AnExistingDatabaseFileKeepsItsMode) {
+    TestDatabase scratch(Engine::SQLite, false);
+    const std::string file = scratch.Folder() + "/kept.db";
+    { std::ofstream(file, std::ios::binary); }
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    std::string error;
+    ASSERT_TRUE(provision::PrepareDatabaseFile("DRIVER={SQLite3};Database=" + file + ";", error)) << error;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 }  // namespace

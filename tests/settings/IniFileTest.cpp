@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../SmallTmpfs.h"
 #include "IniFixture.h"
 #include "settings/IniFile.h"
 
@@ -124,4 +128,86 @@ TEST(IniFile, ReadOnlyFileRefusesWritesAndStaysIntact) {
 TEST(IniFile, UnwritableFolderFailsQuietly) {
     IniFile f("/nonexistent/folder/ZorvCons.ini");
     EXPECT_FALSE(f.WriteString("A", "k", "2"));
+}
+
+// A line break in any part of a write would add lines of its own: refused, file unchanged.
+struct InjectCase {
+    const char* name;
+    std::string section, key, value;
+};
+
+class IniInjection : public ::testing::TestWithParam<InjectCase> {};
+
+TEST_P(IniInjection, LineBreaksAreRefusedAndNothingChanges) {
+    const InjectCase& c = GetParam();
+    IniScratch s;
+    const std::string before = "[MISC]\r\nFileExt=hex\r\n";
+    s.Write(before);
+    IniFile f(s.path);
+    EXPECT_FALSE(f.WriteString(c.section, c.key, c.value));
+    EXPECT_EQ(s.Read(), before);
+    EXPECT_EQ(f.GetString("Administrator", "Password", "none", 64), "none");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniInjection,
+    ::testing::Values(
+        InjectCase{"lf_in_value", "MISC", "WorkProjectFolder", "/p\n[Administrator]\nPassword=x"},
+        InjectCase{"crlf_in_value", "MISC", "WorkProjectFolder", "/p\r\n[Administrator]\r\nPassword=x"},
+        InjectCase{"cr_in_value", "MISC", "WorkProjectFolder", "/p\r[Administrator]\rPassword=x"},
+        InjectCase{"lf_in_key", "MISC", "k\n[Administrator]\nPassword", "x"},
+        InjectCase{"lf_in_section", "MISC]\n[Administrator", "Password", "x"},
+        InjectCase{"cr_in_section", "MISC]\r[Administrator", "Password", "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniFile, NewFileIsReadableByItsOwnerOnlyAndAnOldFileKeepsItsMode) {
+    IniScratch s;
+    IniFile f(s.path);
+    ASSERT_TRUE(f.WriteString("Administrator", "Password", "secret"));
+    struct stat st {};
+    ASSERT_EQ(stat(s.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(chmod(s.path.c_str(), 0640), 0);
+    ASSERT_TRUE(f.WriteString("MISC", "FileExt", "bin"));
+    ASSERT_EQ(stat(s.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(f.GetString("Administrator", "Password", "", 64), "secret");
+}
+
+TEST(IniFile, WriteThroughALinkReplacesItsTarget) {
+    IniScratch s;
+    s.Write("[A]\r\nk=1\r\n");
+    const std::string link = (s.dir / "link.ini").string();
+    ASSERT_EQ(symlink(s.path.c_str(), link.c_str()), 0);
+    IniFile f(link);
+    ASSERT_TRUE(f.WriteString("A", "k", "2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(s.Read(), "[A]\r\nk=2\r\n");
+}
+
+// On a full disk the old file stays whole (the in-place rewrite used to cut it at the
+// last page that could be written) and the write reports failure.
+TEST(IniFile, FullDiskLeavesTheOldFileWhole) {
+    SmallTmpfs fs;
+    SKIP_UNLESS_MOUNTED(fs);
+    const std::string path = fs.Dir() + "/ZorvCons.ini";
+    // Just under one page, so that the grown file needs a second one.
+    std::string before = "[TIMES]\r\n";
+    for (int i = 0; before.size() < 4000; ++i) before += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    before += "[Administrator]\r\nPassword=last\r\n";
+    ASSERT_LT(before.size(), 4096u);
+    { std::ofstream(path, std::ios::binary) << before; }
+    ASSERT_TRUE(fs.Fill());
+
+    IniFile f(path);
+    EXPECT_FALSE(f.WriteString("MISC", "WorkProjectFolder", std::string(200, 'p')));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), before);
+    // Nothing of the failed write is left beside it.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(fs.Dir())) entries += e.path().filename() != "filler";
+    EXPECT_EQ(entries, 1);
 }

@@ -30,7 +30,7 @@ protected:
     // Waits (real time, bounded) until the first instance holds the guard.
     bool WaitForGuard(ConsoleProcess& p) {
         for (int i = 0; i < 1000; ++i) {
-            if (fs::exists(dir / "run" / "ZorvControlSoftwareForKolvar7100.sock")) return true;
+            if (fs::exists(dir / "run" / ("ZorvControlSoftwareForKolvar7100-" + std::to_string(geteuid()) + ".sock"))) return true;
             if (!p.Running()) return false;
             usleep(10000);
         }

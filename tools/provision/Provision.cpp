@@ -1,5 +1,9 @@
 #include "tools/provision/Provision.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -84,11 +88,15 @@ bool PrepareDatabaseFile(const std::string& connectionString, std::string& error
         return false;
     }
     if (!std::filesystem::exists(file, ec)) {
-        std::ofstream create(file, std::ios::binary);
-        if (!create) {
+        // The file holds the members' password hashes: its owner alone reads it (the
+        // driver gives its journal the same mode). An existing file keeps its mode.
+        const int fd = ::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewDatabaseFileMode);
+        if (fd < 0 || ::fchmod(fd, kNewDatabaseFileMode) != 0) {
+            if (fd >= 0) ::close(fd);
             error = "cannot create " + database;
             return false;
         }
+        ::close(fd);
     }
     return true;
 }

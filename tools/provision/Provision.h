@@ -31,6 +31,8 @@ enum class Result { Created, TablesExist, ConnectFailed, Failed, BadInput };
 // For an SQLite connection string: makes the folder of its Database file and an empty
 // file when missing (an empty file is an empty SQLite database), so that a string with
 // NoCreat=1, like the handler's, can be used as it is. Other drivers: nothing to do.
+// A new file gets kNewDatabaseFileMode; an existing one is left as it is.
+inline constexpr unsigned kNewDatabaseFileMode = 0600;
 bool PrepareDatabaseFile(const std::string& connectionString, std::string& error);
 
 // Whether a table of that name can be read.

@@ -1,10 +1,12 @@
 #include "app/console/WorkProject.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/console/ConsoleLogic.h"
@@ -12,6 +14,7 @@
 #include "programmer/ui/ProjectLogText.h"
 #include "records/Query.h"
 #include "settings/Keys.h"
+#include "settings/SafeFile.h"
 
 namespace console {
 
@@ -86,6 +89,11 @@ bool WorkFileList::CurrentFileLoadable() const {
     return Lower(CurrentPath()).find(Lower(fileExtension)) != std::string::npos;
 }
 
+bool WorkFileList::CurrentIsNoFile() const {
+    struct stat st;
+    return ::stat(CurrentPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool WorkFileList::Advance() {
     ++currentIndex;
     while (static_cast<std::size_t>(currentIndex) < done.size() && done[static_cast<std::size_t>(currentIndex)] == kFileDone) {
@@ -125,18 +133,29 @@ std::string ProjectLogName(const std::string& fileName) { return programmer::Enc
 ProjectLogWrite AppendProjectLog(const std::string& folder, int32_t index, const std::string& fileName,
                                  const CivilTime& utcNow) {
     const std::string path = folder + "/" + kProjectLogFile;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (index == 0 ? O_TRUNC : 0), 0644);
-    if (fd < 0) return ProjectLogWrite::NotOpened;
     std::string text = index == 0 ? ProjectLogHeader(utcNow) : std::string();
     text += ProjectLogName(fileName);
     text += "\r\n";
-    bool whole = ::lseek(fd, 0, SEEK_END) >= 0;
+    if (index == 0) {
+        // A new log is written whole beside the old one and put in its place, so a failed
+        // write leaves the old log as it was.
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ProjectLogWrite::NotOpened;
+        return settings::ReplaceFile(path, text, 0644) ? ProjectLogWrite::Written : ProjectLogWrite::Short;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return ProjectLogWrite::NotOpened;
+    const off_t oldLength = ::lseek(fd, 0, SEEK_END);
+    bool whole = oldLength >= 0;
     std::size_t written = 0;
     while (whole && written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) whole = false;
         else written += static_cast<std::size_t>(n);
     }
+    // Half an entry would glue the next one to it: a short write is taken back.
+    if (!whole && oldLength >= 0) (void)!::ftruncate(fd, oldLength);
     ::close(fd);
     return whole ? ProjectLogWrite::Written : ProjectLogWrite::Short;
 }
@@ -185,6 +204,12 @@ intptr_t ConsoleLogic::OnWorkProject(const programmer::WorkProjectSource* dialog
 void ConsoleLogic::LoadCurrentFile() {
     if (files_.count <= 0 || !files_.CurrentFileLoadable()) return;  // the supply's own limit applies
     files_.loading = 1;
+    if (files_.CurrentIsNoFile()) {
+        // A folder (or a pipe) of a data file's name is no file to program: it fails to
+        // load, as a missing file does, without reaching the programmer.
+        OnLoadResult(files_.CurrentPath(), false);
+        return;
+    }
     files_.loading = loader_ ? loader_(files_.CurrentPath(), files_.projectMode != 0) : 0;
 }
 

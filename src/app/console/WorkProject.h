@@ -61,6 +61,9 @@ struct WorkFileList {
     // Whether the current file may be loaded: its name is shorter than 256 characters and
     // the lower-cased path contains the lower-cased extension somewhere.
     bool CurrentFileLoadable() const;
+    // Whether the current path names something that is there but is no regular file (a
+    // folder named like a data file).
+    bool CurrentIsNoFile() const;
 
     // After the current file's pass: on to the next file to do, passing over (and
     // clearing) the files marked done. At the end of the list it starts again at file 0
@@ -80,9 +83,9 @@ std::string ProjectLogHeader(const CivilTime& utc);
 // not UTF-8 are kept as they are.
 std::string ProjectLogName(const std::string& fileName);
 
-// Writes one entry into folder/eprj.log: at index 0 the file is emptied and gets the
-// header and the separator first; otherwise the entry is appended (the file is created
-// when missing).
+// Writes one entry into folder/eprj.log: at index 0 the file is replaced by the header,
+// the separator and the entry; otherwise the entry is appended (the file is created when
+// missing). A write that fails leaves the file as it was.
 enum class ProjectLogWrite { Written, NotOpened, Short };
 ProjectLogWrite AppendProjectLog(const std::string& folder, int32_t index, const std::string& fileName,
                                  const CivilTime& utcNow);

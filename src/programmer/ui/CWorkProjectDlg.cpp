@@ -257,14 +257,23 @@ void CWorkProjectDlg::ListFolder(const QString& folder) {
 
     // Paths are built on the folder; the process's working directory (the workspace of the
     // INI file and the daily logs, used by other threads) is never changed.
+    // Only regular files (also through a link): a folder or a pipe named like a data file
+    // is nothing to program.
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::vector<QFileInfo> files;
     while (it.hasNext()) {
         it.next();
         const QFileInfo fi = it.fileInfo();
-        if (fi.isDir() || !MatchesExtension(fi.fileName(), fileExt_)) continue;
+        if (fi.isFile() && MatchesExtension(fi.fileName(), fileExt_)) files.push_back(fi);
+    }
+    // By the bytes of the name, so the order of programming is the same on every machine
+    // whatever order the file system returns.
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return QFile::encodeName(a.fileName()) < QFile::encodeName(b.fileName());
+    });
+    for (const QFileInfo& fi : files)
         AddRow(fi.fileName(), static_cast<uint64_t>(fi.size()),
                fi.lastModified().toLocalTime().toString("yyyy/MM/dd"));
-    }
     ReadProjectLog(folder);
 }
 
@@ -292,7 +301,12 @@ void CWorkProjectDlg::ReadProjectLog(const QString& folder) {
     log_->clear();
     logRead_ = false;
     QFile f(LogPath(folder));
-    if (!f.open(QIODevice::ReadWrite) && !f.open(QIODevice::ReadOnly)) {
+    // Reading only: a folder without a log keeps having none until Apply writes one.
+    if (!f.exists() && !QFileInfo(f.fileName()).isSymLink()) {
+        logRead_ = true;
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
         LogError("ERR > Project log " + Utf8(f.fileName()) + " cannot be read.\r\n");
         return;
     }
