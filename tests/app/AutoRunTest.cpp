@@ -72,6 +72,12 @@ protected:
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // A runtime folder of its own: the single-instance lock of a console that
+            // another test runs meanwhile is not this one's.
+            const fs::path runtime = ws / "runtime";
+            fs::create_directories(runtime);
+            fs::permissions(runtime, fs::perms::owner_all);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             ::execl(ZORV_BIN "/zorvcons", "zorvcons", "--workspace", ws.c_str(), "--autorun", id.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
