@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Brings every Debian package the handler console needs to build, run and test.
-# Idempotent and quiet: when everything is present it only asks dpkg and returns.
+# Idempotent and quiet: when everything is present it only asks dpkg and returns. Run it as
+# root or as a user who may use sudo: it raises itself with sudo only when it must install
+# and is not root. Every name is a real package (no virtual one, which dpkg never reports
+# installed and which would make every run install again).
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3
   postgresql postgresql-client
   libsodium-dev libsdl2-dev libcomedi-dev
@@ -13,11 +16,11 @@ PACKAGES=(
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core
 )
 
+# One question to dpkg for the whole list; a name it does not know is missing.
+installed=" $(dpkg-query -W -f='${db:Status-Status}:${Package} ' "${PACKAGES[@]}" 2>/dev/null || true) "
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" installed:$p "* ]] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -25,7 +28,13 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install: missing ${missing[*]}; run this script as root (sudo is not installed)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 echo "install: ${missing[*]}"
 $SUDO apt-get update -qq >/dev/null

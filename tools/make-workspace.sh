@@ -6,8 +6,10 @@
 # as its working directory):
 #   ZorvCons.ini      the simulated card ([IO] Driver=sim), the programmer simulator as the
 #                     programmer application, started by the console ("Exec pg4uw"), the
-#                     remote link on localhost:50023, the work project folder and the voice
-#                     folder
+#                     remote link on localhost:23023, the work project folder and the voice
+#                     folder. Paths inside the workspace are relative to it, so a copy of the
+#                     workspace works on its own files; the programs' folder stays absolute.
+#                     Readable by its owner only: it can hold passwords.
 #   DB/ZorvCons.db    the records database, made by zorv-provision, with the demo operator
 #   projects/demo     sample programmer files (the programmer simulator's samples)
 #   voice/            spoken prompts made with espeak-ng, when it is installed
@@ -28,7 +30,8 @@ ws="$(cd "$1" && pwd)"
 bin="$(cd "$2" && pwd)"
 demo_id="${DEMO_ID:-demo}"
 demo_password="${DEMO_PASSWORD:-kolvar7100}"
-remote_port="${DEMO_PORT:-50023}"
+# Below the kernel's ephemeral ports (32768-60999), where a lingering connection could hold it.
+remote_port="${DEMO_PORT:-23023}"
 
 for program in zorvcons zorv-provision pgsim libremotelb.so; do
   if [ ! -e "$bin/$program" ]; then
@@ -80,7 +83,9 @@ fi
 # 0x20000 "Voice" when the prompts were made.
 interface=$((0x10000 | (voice ? 0x20000 : 0)))
 # The INI file may hold passwords: made readable by its owner only before anything goes in.
-: > "$ws/ZorvCons.ini" && chmod 600 "$ws/ZorvCons.ini"
+rm -f "$ws/ZorvCons.ini"
+(umask 077 && : > "$ws/ZorvCons.ini")
+chmod 600 "$ws/ZorvCons.ini"
 {
   printf '%s\r\n' \
     "[CONFIGURATION]" "INTERFACE=$interface" "PORT=0" "TUBE LENGTH=51" "HANDLER=Kolvar7100" \
@@ -91,11 +96,11 @@ interface=$((0x10000 | (voice ? 0x20000 : 0)))
     "BlowerWork=200" "ZifferOpen=200" "ZifferClose=300" "InputWait=3000" "SliderWait=600" \
     "TransferWait=1000" "PGM timeout=20" "ProgramDefect=5" "ProgramSimulate=4" \
     "MarkerWork=500" "DryerWork=2000" \
-    "[MISC]" "FileExt=hex" "WorkProjectFolder=$ws/projects/demo" \
+    "[MISC]" "FileExt=hex" "WorkProjectFolder=projects/demo" \
     "[DATABASE]" 'Connection=DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;' "Path=DB/ZorvCons.db" \
     "[IO]" "Driver=sim"
   if [ "$voice" = 1 ]; then printf '%s\r\n' "[VOICE]" "Folder=voice"; fi
-} > "$ws/ZorvCons.ini"
+} >> "$ws/ZorvCons.ini"
 
 # The records database with the demo operator (stored hashed).
 (cd "$ws" && printf '%s\n' "$demo_password" |

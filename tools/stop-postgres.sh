@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Stops the throw-away PostgreSQL server of tools/start-postgres.sh and removes its folder.
-# Same environment as the start script (ZORV_PG_PORT, ZORV_PG_DIR, ZORV_PG_BIN).
+# Stops the throw-away PostgreSQL server of tools/start-postgres.sh and removes its folder:
+# the one named by ZORV_PG_DIR, which the start script exports; no other server is touched.
 set -euo pipefail
 
-PORT=${ZORV_PG_PORT:-55432}
-DIR=${ZORV_PG_DIR:-/tmp/zorv-pg-$PORT}
 BIN=${ZORV_PG_BIN:-/usr/lib/postgresql/15/bin}
+if [ -z "${ZORV_PG_DIR:-}" ]; then
+  echo "stop-postgres: ZORV_PG_DIR names no server folder (eval the output of start-postgres.sh)" >&2
+  exit 1
+fi
+DIR=$ZORV_PG_DIR
 
 if [ ! -e "$DIR" ]; then
   echo "stop-postgres: nothing to stop ($DIR does not exist)" >&2

@@ -32,10 +32,12 @@ using formstyle::Scaled;
 
 namespace {
 std::function<void(int)> g_endHook;
+std::function<void(const std::string&)> g_logTap;
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
 void SetEndProcessHook(std::function<void(int)> hook) { g_endHook = std::move(hook); }
+void SetLogTap(std::function<void(const std::string&)> tap) { g_logTap = std::move(tap); }
 
 void EndProcess(int code) {
     if (g_endHook) g_endHook(code);
@@ -191,6 +193,7 @@ bool CZorvView::ConnectDatabaseAndLogin() {
 // --- ConsoleForm -----------------------------------------------------------------------
 
 bool CZorvView::AppendLog(const std::string& text, LogKind kind) {
+    if (g_logTap) g_logTap(text);
     if (startup_) {
         startup_->View().AppendText(text, kind);
         return true;

@@ -142,3 +142,5 @@ private:
 [[noreturn]] void EndProcess(int code);
 // Tests: called in place of ending the process (it must not return).
 void SetEndProcessHook(std::function<void(int)> hook);
+// The unattended run: sees each log line of the console as it is shown (null: none).
+void SetLogTap(std::function<void(const std::string&)> tap);

@@ -5,7 +5,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/AutoRun.h"
 #include "app/CZorvConsApp.h"
+#include "app/CZorvView.h"
 #include "platform/QtUiAdapter.h"
 #include "platform/Trace.h"
 #include "platform/UiQueue.h"
@@ -23,7 +25,12 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     platform::UiQueue queue;
     platform::QtUiAdapter adapter(queue);
+    // --autorun ID: the unattended run (the password on standard input).
+    std::unique_ptr<AutoRun> autorun = AutoRun::FromArguments(argc, argv);
+    if (autorun) autorun->Begin();
     CZorvConsApp app;
-    if (!app.InitInstance()) return 0;
-    return qapp.exec();
+    if (!app.InitInstance()) return autorun ? AutoRun::kFailed : 0;
+    if (autorun) autorun->Attach(app.View());
+    const int code = qapp.exec();
+    return code == 0 && autorun ? autorun->ExitCode() : code;
 }

@@ -1,11 +1,14 @@
 #include "line/Voice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -42,6 +45,31 @@ int VoiceNumberIn(const std::string& s, size_t b, size_t e, size_t& at) {
     return -1;
 }
 
+// ALSA prints each of its errors on standard error, some ten lines for every device SDL
+// fails to open. SDL loads ALSA at run time; the same library, loaded here first, takes a
+// handler that drops them (the failure is reported once, by NoSoundDevice).
+void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept for the process
+        if (!alsa) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(&QuietAlsaErrors);
+    });
+}
+
+// One line on standard error (and in the trace) the first time no sound can be played;
+// later prompts stay silent without a word.
+void NoSoundDevice(const char* why) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    std::fprintf(stderr, "voice: no sound device: %s\n", why && *why ? why : "unknown reason");
+    platform::Tracef("==== Voice : no sound device: %s ====\r\n", why ? why : "");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -49,7 +77,11 @@ int VoiceNumberIn(const std::string& s, size_t b, size_t e, size_t& at) {
 
 void CSdlVoicePlayer::Play(const std::string& path) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio at all: silence
+    SilenceAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {  // no audio at all: silence
+        NoSoundDevice(SDL_GetError());
+        return;
+    }
     SDL_AudioSpec want{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
@@ -73,6 +105,8 @@ void CSdlVoicePlayer::Play(const std::string& path) {
             if (got.freq > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(int64_t{got.samples} * 1000 / got.freq + 5));
             SDL_CloseAudioDevice(dev);
+        } else {
+            NoSoundDevice(SDL_GetError());
         }
         SDL_FreeWAV(buf);
     }

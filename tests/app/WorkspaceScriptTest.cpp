@@ -32,7 +32,7 @@ protected:
         fs::remove_all(dir);
     }
     int Make() {
-        const std::string command = "DEMO_PORT=50023 bash '" ZORV_SOURCE "/tools/make-workspace.sh' '" + dir.string() +
+        const std::string command = "bash '" ZORV_SOURCE "/tools/make-workspace.sh' '" + dir.string() +
                                     "' '" ZORV_BIN "' > '" + (dir.string() + ".out") + "' 2>&1";
         const int status = std::system(command.c_str());
         fs::remove(dir.string() + ".out");
@@ -48,6 +48,36 @@ protected:
     fs::path dir, oldCwd;
 };
 
+// A copy of a workspace is a workspace of its own: its INI file names no path of the
+// original, and the paths it names inside the workspace resolve inside the copy.
+TEST_F(WorkspaceScript, ACopiedWorkspaceNamesNoPathOfTheOriginal) {
+    ASSERT_EQ(Make(), 0);
+    const fs::path copy = dir.string() + "-copy";
+    fs::remove_all(copy);
+    fs::copy(dir, copy, fs::copy_options::recursive);
+    fs::remove_all(dir);  // the original is gone: nothing may lead there any more
+    const std::string text = Read(copy / "ZorvCons.ini");
+    EXPECT_EQ(text.find(dir.string() + "/"), std::string::npos) << text;
+    EXPECT_EQ(text.find(dir.string() + "\r"), std::string::npos) << text;
+
+    fs::current_path(copy);
+    const settings::IniFile ini("ZorvCons.ini");
+    const std::string projects = settings::keys::WorkProjectFolder.Read(ini);
+    EXPECT_TRUE(fs::path(projects).is_relative()) << projects;
+    EXPECT_TRUE(fs::exists(fs::path(projects) / "kv24c16-a.hex")) << projects;
+    EXPECT_TRUE(fs::exists(settings::keys::DbPath.Read(ini)));
+    fs::current_path(oldCwd);
+    fs::remove_all(copy);
+}
+
+// The INI file can hold the administrator's and the database's passwords.
+TEST_F(WorkspaceScript, TheIniFileIsReadableByItsOwnerOnly) {
+    ASSERT_EQ(Make(), 0);
+    const fs::perms p = fs::status(dir / "ZorvCons.ini").permissions();
+    EXPECT_EQ(p & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    EXPECT_EQ(p & fs::perms::owner_read, fs::perms::owner_read);
+}
+
 TEST_F(WorkspaceScript, MakesAWorkspaceTheConsoleRunsIn) {
     ASSERT_EQ(Make(), 0);
     const settings::IniFile ini((dir / "ZorvCons.ini").string());
@@ -56,11 +86,14 @@ TEST_F(WorkspaceScript, MakesAWorkspaceTheConsoleRunsIn) {
     EXPECT_NE(options & OPT_EXEC_PG4UW, 0u);
     EXPECT_EQ(options & OPT_REMOTE_LINK, 0u);  // the console's own bit, never stored
     EXPECT_EQ(settings::keys::Port.Read(ini), 0);
-    EXPECT_EQ(settings::keys::RemotePort.Read(ini), "50023");
+    // A listening port below the kernel's ephemeral range (32768-60999) and above the
+    // privileged ports: a lingering connection cannot hold it.
+    const int port = std::stoi(settings::keys::RemotePort.Read(ini));
+    EXPECT_TRUE(port >= 1024 && port < 32768) << port;
     EXPECT_EQ(settings::keys::RemoteAddress.Read(ini), "localhost");
     EXPECT_EQ(settings::keys::ProgrammerApp.Read(ini), std::string(ZORV_BIN) + "/pgsim");
     EXPECT_EQ(settings::keys::FileExt.Read(ini), "hex");
-    const fs::path projects = settings::keys::WorkProjectFolder.Read(ini);
+    const fs::path projects = dir / settings::keys::WorkProjectFolder.Read(ini);  // relative to the workspace
     for (const char* f : {"demo-a.eprj", "demo-b.eprj", "demo-c.eprj", "kv24c16-a.hex", "kv24c16-b.hex", "kv24c16-c.hex"})
         EXPECT_TRUE(fs::exists(projects / f)) << f;
     const std::string text = Read(dir / "ZorvCons.ini");

@@ -2,7 +2,11 @@
 // audio driver, which writes what it plays to a file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -244,4 +248,41 @@ TEST_F(VoiceTest, MissingOrBrokenFilesAndNoAudioDeviceGiveSilence) {
     ASSERT_TRUE(WaitPlays(5));
     EXPECT_TRUE(fs::exists(out));
     v.StopThread();
+}
+
+// A machine without a sound card: ALSA's own error lines stay away, and one line says why
+// there is no sound, however many prompts fail. The report is once per process, so the
+// prompts play in a fresh run of this program (the case below), whose standard error goes
+// to a file.
+TEST_F(VoiceTest, NoSoundDeviceGivesOneClearLine) {
+    WriteWav(dir / "jam.wav", Tone(1000, 80));
+    const fs::path err = dir / "stderr.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("AUDIODEV", "hw:99", 1);  // a card that no machine has
+        setenv("ZORV_VOICE_CHILD_WAV", P("jam.wav").c_str(), 1);
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || out < 0 || ::dup2(fd, 2) < 0 || ::dup2(out, 1) < 0) ::_exit(2);
+        ::execl("/proc/self/exe", "line_test", "--gtest_filter=VoiceChild.PlaysThreeTimesWithoutADevice",
+                static_cast<char*>(nullptr));
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(err);
+    const std::string text = ReadAll(err);
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("voice: no sound device: ", 0), 0u) << text;
+}
+
+// The fresh run of the case above.
+TEST(VoiceChild, PlaysThreeTimesWithoutADevice) {
+    const char* wav = std::getenv("ZORV_VOICE_CHILD_WAV");
+    if (!wav) GTEST_SKIP() << "run by NoSoundDeviceGivesOneClearLine";
+    CSdlVoicePlayer player;
+    for (int i = 0; i < 3; ++i) player.Play(wav);
 }

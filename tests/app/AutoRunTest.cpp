@@ -1,0 +1,175 @@
+// The unattended demo run (zorvcons --autorun ID), as tools/demo.sh starts it without a
+// display: a real console process on a workspace made by make-workspace.sh, with the
+// programmer simulator it launches and the simulated machine, the password on its
+// standard input. A short programming time and a small input tube keep it to seconds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "programmer/FreePort.h"
+#include "records/DatabaseSettings.h"
+#include "records/Query.h"
+#include "records/Statements.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDevices = 3;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Outcome {
+    int code = -1;  // -1: killed after the real-time limit
+    std::string out;
+};
+
+class AutoRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ws = fs::temp_directory_path() / ("zautorun-" + std::to_string(getpid()));
+        fs::remove_all(ws);
+        const std::string make = "DEMO_PORT=" + std::to_string(FreePort()) + " bash '" ZORV_SOURCE
+                                 "/tools/make-workspace.sh' '" + ws.string() + "' '" ZORV_BIN "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        settings::IniFile ini((ws / "ZorvCons.ini").string());
+        ini.WriteString("PGSIM", "OpTime", "100");
+        ini.WriteString("SIM", "InputDevices", std::to_string(kDevices));
+    }
+    void TearDown() override {
+        KillOurPgsims();
+        fs::remove_all(ws);
+    }
+
+    // Runs the console with the password on its standard input; a run that has not ended
+    // after limit is killed.
+    Outcome Run(const std::string& id, const std::string& password, std::chrono::seconds limit = std::chrono::seconds(120)) {
+        const fs::path out = ws.string() + ".out";
+        int in[2];
+        if (::pipe(in) != 0) return {};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(in[0], 0);
+            ::close(in[1]);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // A runtime folder of its own: the single-instance lock of a console that
+            // another test runs meanwhile is not this one's.
+            const fs::path runtime = ws / "runtime";
+            fs::create_directories(runtime);
+            fs::permissions(runtime, fs::perms::owner_all);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            ::execl(ZORV_BIN "/zorvcons", "zorvcons", "--workspace", ws.c_str(), "--autorun", id.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        const std::string line = password + "\n";
+        if (::write(in[1], line.data(), line.size()) < 0) ADD_FAILURE() << "no password written";
+        ::close(in[1]);
+        Outcome o;
+        int status = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        } else if (WIFEXITED(status)) {
+            o.code = WEXITSTATUS(status);
+        }
+        o.out = Read(out);
+        fs::remove(out);
+        return o;
+    }
+
+    // The programmer simulators the console started in this workspace.
+    void KillOurPgsims() {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string pid = e.path().filename();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ec;
+            const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
+            const fs::path cwd = fs::read_symlink(e.path() / "cwd", ec);
+            if (exe.filename() == "pgsim" && cwd == ws) ::kill(std::stoi(pid), SIGKILL);
+        }
+    }
+
+    fs::path ws;
+};
+
+// The whole demo: login, work project, the tube's devices, tube end, exit with code 0; the
+// log in the terminal and where the records are.
+TEST_F(AutoRunTest, RunsTheDemoToItsEndAndSaysWhereTheRecordsAre) {
+    const Outcome o = Run("demo", "kolvar7100");
+    ASSERT_EQ(o.code, 0) << o.out;
+    // The console's own log lines, as they came.
+    for (const char* line : {"LOG > Startup Kolvar...", "LOG > demo.", "ZIF > Programming...", "LOG > Tube End Checked.",
+                             "LOG > close..", "autorun: box \"EXIT\""})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+    EXPECT_NE(o.out.find("autorun: workspace: " + ws.string() + "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("autorun: database: " + (ws / "DB/ZorvCons.db").string()), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("autorun: project log: " + (ws / "projects/demo/eprj.log").string()), std::string::npos) << o.out;
+
+    // The day's row holds every device of the tube.
+    fs::current_path(ws);
+    const settings::IniFile ini("ZorvCons.ini");
+    records::CQuery q;
+    ASSERT_EQ(q.Connect(records::ConnectionString(ini)), 1);
+    std::vector<records::WorkReportRow> rows;
+    ASSERT_TRUE(records::SearchWorkReports(q, records::WorkReportSearch{}, rows));
+    fs::current_path(fs::temp_directory_path());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].pass + rows[0].fail, kDevices);
+    EXPECT_NE(o.out.find("total " + std::to_string(rows[0].total) + ", pass " + std::to_string(rows[0].pass)),
+              std::string::npos) << o.out;
+    EXPECT_NE(Read(ws / "projects/demo/eprj.log").find(".hex\r\n"), std::string::npos);
+}
+
+// What went wrong ends the run with a non-zero code, by itself.
+TEST_F(AutoRunTest, FailuresEndWithANonZeroCode) {
+    struct Case {
+        const char* what;
+        std::string id, password;
+        std::function<void(settings::IniFile&)> spoil;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"wrong password", "demo", "not-the-password", nullptr, "autorun: login failed"},
+        {"no devices in the tube", "demo", "kolvar7100",
+         [](settings::IniFile& ini) { ini.WriteString("SIM", "InputDevices", "0"); }, "autorun: failed:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.spoil) {
+            settings::IniFile ini((ws / "ZorvCons.ini").string());
+            c.spoil(ini);
+        }
+        const Outcome o = Run(c.id, c.password);
+        EXPECT_GT(o.code, 0) << o.out;
+        EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+        KillOurPgsims();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The set-up scripts: the package installer on a machine that has everything, and the
+// throw-away PostgreSQL servers of two test runs side by side.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ShellRun {
+    int code = -1;
+    std::string out;
+};
+
+// Runs a shell command line, its standard output captured (standard error passes).
+ShellRun Shell(const std::string& command) {
+    ShellRun r;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Scripts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zscripts-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+// With every package present the installer only asks dpkg: no package-list update, no
+// install, no sudo. Stand-ins for apt-get and sudo on the PATH note any call.
+TEST_F(Scripts, InstallerIsANoOpWhenEverythingIsInstalled) {
+    const std::string tools = ZORV_SOURCE "/tools";
+    // Only meaningful where the packages are there (CI installs them first).
+    if (Shell("bash -c 'grep -q libgtest-dev " + tools + "/install.sh && dpkg-query -W libgtest-dev' >/dev/null 2>&1").code != 0)
+        GTEST_SKIP() << "not a Debian machine with the project's packages";
+    const fs::path stubs = dir / "stubs";
+    fs::create_directories(stubs);
+    for (const char* tool : {"apt-get", "sudo"}) {
+        std::ofstream(stubs / tool) << "#!/bin/sh\necho \"$0 $*\" >> '" << (dir / "calls").string() << "'\nexit 1\n";
+        fs::permissions(stubs / tool, fs::perms::owner_all);
+    }
+    const ShellRun r = Shell("PATH='" + stubs.string() + "':\"$PATH\" bash '" + tools + "/install.sh' 2>&1");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir / "calls")) << Read(dir / "calls");
+}
+
+// Every name the installer asks for is a package that dpkg can report installed.
+TEST_F(Scripts, InstallerNamesOnlyRealPackages) {
+    const std::string script = Read(ZORV_SOURCE "/tools/install.sh");
+    const auto from = script.find("PACKAGES=(");
+    const auto to = script.find(')', from);
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream names(script.substr(from + 10, to - from - 10));
+    int n = 0;
+    for (std::string p; names >> p; ++n) {
+        const ShellRun r = Shell("dpkg-query -W -f='${db:Status-Status}' " + p + " 2>/dev/null");
+        if (r.code != 0 && n == 0 && Shell("command -v dpkg-query >/dev/null").code != 0) GTEST_SKIP() << "no dpkg";
+        EXPECT_EQ(r.out, "installed") << p << " is not reported installed (a virtual or unknown name?)";
+    }
+    EXPECT_GT(n, 10);
+}
+
+// Two test runs start their servers one after the other and stop them in the same order:
+// each has its own port and folder, and stopping the first leaves the second serving.
+TEST_F(Scripts, TwoPostgresServersSideBySideDoNotDisturbEachOther) {
+    if (!fs::exists("/usr/lib/postgresql/15/bin/initdb")) GTEST_SKIP() << "no PostgreSQL 15 server binaries";
+    const std::string tools = ZORV_SOURCE "/tools";
+    // Each run's exports, read back as name -> value.
+    auto start = [&] {
+        std::map<std::string, std::string> env;
+        const ShellRun r = Shell("env -u ZORV_PG_PORT -u ZORV_PG_DIR bash '" + tools + "/start-postgres.sh' 2>/dev/null");
+        EXPECT_EQ(r.code, 0);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            const auto eq = line.find('=');
+            if (line.rfind("export ", 0) != 0 || eq == std::string::npos) continue;
+            std::string value = line.substr(eq + 1);
+            if (value.size() >= 2 && value.front() == '\'') value = value.substr(1, value.size() - 2);
+            env[line.substr(7, eq - 7)] = value;
+        }
+        return env;
+    };
+    auto stop = [&](const std::string& folder) {
+        return Shell("ZORV_PG_DIR='" + folder + "' bash '" + tools + "/stop-postgres.sh' 2>/dev/null").code;
+    };
+    // Whether the server of a folder still answers on its own port.
+    auto serving = [&](const std::string& folder) {
+        const std::string port = Read(fs::path(folder) / "port");
+        if (port.empty()) return false;
+        return Shell("pg_isready -q -h 127.0.0.1 -p " + port.substr(0, port.find('\n'))).code == 0;
+    };
+
+    auto a = start();
+    auto b = start();
+    ASSERT_FALSE(a["ZORV_PG_DIR"].empty());
+    ASSERT_FALSE(b["ZORV_PG_DIR"].empty());
+    EXPECT_NE(a["ZORV_PG_DIR"], b["ZORV_PG_DIR"]);
+    EXPECT_NE(a["ZORV_TEST_PG"], b["ZORV_TEST_PG"]);
+    EXPECT_TRUE(serving(a["ZORV_PG_DIR"]));
+    EXPECT_TRUE(serving(b["ZORV_PG_DIR"]));
+
+    EXPECT_EQ(stop(a["ZORV_PG_DIR"]), 0);
+    EXPECT_FALSE(fs::exists(a["ZORV_PG_DIR"]));
+    EXPECT_TRUE(serving(b["ZORV_PG_DIR"])) << "the second run's server went with the first";
+    EXPECT_EQ(stop(b["ZORV_PG_DIR"]), 0);
+    EXPECT_FALSE(fs::exists(b["ZORV_PG_DIR"]));
+}
+
+}  // namespace
