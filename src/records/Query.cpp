@@ -46,7 +46,7 @@ bool IsBusyRefusal(const char* state, SQLINTEGER native, const char* message) {
     return (native == 5 || native == 6) && std::strstr(message, "locked") != nullptr;
 }
 
-constexpr int kSqliteTimeoutMs = 100;  // twice that stays within kBusyWaitBoundMs
+constexpr int kSqliteTimeoutMs = 50;  // the driver waits up to four times in one statement
 
 }  // namespace
 
