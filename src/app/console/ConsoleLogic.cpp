@@ -21,7 +21,7 @@ std::string Format(const char* fmt, auto... args) {
 }
 
 constexpr const char* kSimulationNotice = "SIMULATED MACHINE - no I/O card ([IO] Driver=sim)";
-constexpr const char* kReportBehindNotice = "WORK REPORT BEHIND - the database did not take the counts; retrying";
+constexpr const char* kReportBehindNotice = "WORK REPORT BEHIND - retrying";
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleForm& form)
