@@ -115,6 +115,7 @@ void CZorvView::OnInitialUpdate() {
     startup_ = nullptr;
     logView_ = std::make_unique<CRichViewInform>();
     logView_->Attach(logBox_);
+    logView_->SetWriteThrough(true);  // every line shown is in the day's file at once
     logic_->SetupDisplayControls();
     logic_->ShowLinkState();
     logic_->ResetTubeBars();

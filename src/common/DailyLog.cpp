@@ -46,13 +46,20 @@ int OpenShared(const std::string& path) {
     return fd;
 }
 
-// Appends bytes to a daily file of the named folder; 0 on a short write, else 1.
-int AppendDaily(const char* folderName, const std::string& fileName, const std::string& bytes) {
+// Appends bytes to a daily file of the named folder: the number of bytes written, -1 when
+// the file could not be opened.
+long WriteDaily(const char* folderName, const std::string& fileName, const std::string& bytes) {
     int fd = OpenShared(Folder(folderName) + "/" + fileName);
-    if (fd < 0) return 1;
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (fd < 0) return -1;
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
     close(fd);
-    return n == static_cast<ssize_t>(bytes.size()) ? 1 : 0;
+    return n < 0 ? 0 : static_cast<long>(n);
+}
+
+// 0 on a short write, else 1 (also when the file could not be opened).
+int AppendDaily(const char* folderName, const std::string& fileName, const std::string& bytes) {
+    const long n = WriteDaily(folderName, fileName, bytes);
+    return n < 0 || n == static_cast<long>(bytes.size()) ? 1 : 0;
 }
 
 std::string DatedName(const char* prefix, const char* format) {
@@ -84,6 +91,10 @@ std::string ProgramLogPath() { return BaseFolder() + "/logs/" + DatedName("PGM",
 
 int AppendProgramLog(const std::string& text) {
     return AppendDaily("logs", DatedName("PGM", "%s-%d%02d%02d.txt"), text);
+}
+
+long WriteProgramLog(const std::string& text) {
+    return WriteDaily("logs", DatedName("PGM", "%s-%d%02d%02d.txt"), text);
 }
 
 void AppendDataLog(const std::string& tag, const std::string& line) {

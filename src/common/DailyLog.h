@@ -18,6 +18,9 @@ void SetDateOverride(const std::tm* date);  // null: the real local date
 // Appends text to today's program log. Returns 0 when fewer bytes were written than the
 // text holds, else 1 (also when the file could not be opened, as the log view expects).
 int AppendProgramLog(const std::string& text);
+// Appends text to today's program log and tells how many of its bytes went in: -1 when the
+// file could not be opened (nothing written), fewer than its size on a short write.
+long WriteProgramLog(const std::string& text);
 std::string ProgramLogPath();
 void AppendDataLog(const std::string& tag, const std::string& line);
 

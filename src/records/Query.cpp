@@ -3,7 +3,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <cerrno>
+#include <strings.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "common/Messages.h"
 #include "common/Types.h"
+#include "records/DatabaseSettings.h"
 #include "platform/Trace.h"
 #include "platform/UiQueue.h"
 
@@ -34,7 +37,38 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A refusal because another connection holds a lock: SQLite's SQLITE_BUSY (5) and
+// SQLITE_LOCKED (6) come as HY000 with the code as the native error; the ODBC time-out states
+// and PostgreSQL's lock and statement time-outs by their states.
+bool IsBusyRefusal(const char* state, SQLINTEGER native, const char* message) {
+    for (const char* s : {"HYT00", "HYT01", "55P03", "57014"})
+        if (std::strcmp(state, s) == 0) return true;
+    return (native == 5 || native == 6) && std::strstr(message, "locked") != nullptr;
+}
+
+constexpr int kSqliteTimeoutMs = 50;  // the driver waits up to four times in one statement
+
 }  // namespace
+
+std::string BoundBusyWait(const std::string& connectionString) {
+    std::string driver = ConnectionKeyword(connectionString, "Driver");
+    for (char& c : driver) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (driver.find("sqlite") == std::string::npos) return connectionString;
+    // Every Timeout keyword goes; one with the bound is added (0 would wait for ever).
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < connectionString.size()) {
+        std::size_t end = connectionString.find(';', pos);
+        if (end == std::string::npos) end = connectionString.size();
+        const std::string part = connectionString.substr(pos, end - pos);
+        std::string key = part.substr(0, part.find('='));
+        while (!key.empty() && key.front() == ' ') key.erase(0, 1);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        if (!part.empty() && strcasecmp(key.c_str(), "Timeout") != 0) out += part + ";";
+        pos = end + 1;
+    }
+    return out + "Timeout=" + std::to_string(kSqliteTimeoutMs) + ";";
+}
 
 struct CQuery::Odbc {
     SQLHENV env = SQL_NULL_HENV;
@@ -98,7 +132,7 @@ int CQuery::Connect(const std::string& connectionString) {
     }
     SQLCHAR out[256];
     SQLSMALLINT outLength = 0;
-    std::string in = connectionString;  // the driver manager wants a mutable buffer
+    std::string in = BoundBusyWait(connectionString);  // the driver manager wants a mutable buffer
     ret_ = SQLDriverConnect(d_->dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
                             static_cast<SQLSMALLINT>(in.size()), out, 255, &outLength,
                             SQL_DRIVER_NOPROMPT);
@@ -120,6 +154,7 @@ int CQuery::Connect(const std::string& connectionString) {
 }
 
 int CQuery::Execute(const std::string& sql) {
+    refusedBusy_ = false;
     if (!connected_) return 0;
     if (numCols_ > 0) CloseStatement();
     ret_ = SQLExecDirect(d_->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -131,6 +166,7 @@ int CQuery::Execute(const std::string& sql) {
 }
 
 int CQuery::Execute(const std::string& sql, const std::vector<SqlValue>& params) {
+    refusedBusy_ = false;
     if (!connected_) return 0;
     if (numCols_ > 0) CloseStatement();
     ret_ = SQLPrepare(d_->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -289,6 +325,8 @@ void CQuery::ReportDiagnosticsOf(int16_t handleType, void* handle) {
         const SQLRETURN r = SQLGetDiagRec(handleType, handle, record, state, &native, message,
                                           sizeof message, &length);
         if (!Succeeded(r)) break;
+        if (IsBusyRefusal(reinterpret_cast<const char*>(state), native, reinterpret_cast<const char*>(message)))
+            refusedBusy_ = true;
         char line[320];
         std::snprintf(line, sizeof line, "SQLSTATE : %s, 진단정보 : %s\r\n",
                       reinterpret_cast<const char*>(state), reinterpret_cast<const char*>(message));

@@ -117,6 +117,9 @@ public:
     void ReportDiagnostics();
 
     Return LastReturn() const { return ret_; }
+    // The last statement was refused because the database is locked by someone else
+    // (SQLite's busy or locked, a lock or statement time-out of the server).
+    bool LastRefusedBusy() const { return refusedBusy_; }
     int ColumnCount() const { return numCols_; }
     const std::string& ColumnName(int column) const;
 
@@ -132,10 +135,22 @@ private:
     bool connected_ = false;
     Return ret_ = kSuccess;
     int16_t numCols_ = 0;
+    bool refusedBusy_ = false;
 
     platform::MessageTarget* notify_ = nullptr;
     NoticeHandler notice_;
 };
+
+// The longest a statement waits for a database that someone else has locked: the user-interface
+// thread runs every statement, and a window frozen for the driver's usual 5 s (or more) cannot
+// even show an emergency. A refused statement is tried again later by its caller.
+inline constexpr int kBusyWaitBoundMs = 250;
+
+// The connection string with the SQLite driver's busy wait (its Timeout keyword, in ms) cut to
+// fit kBusyWaitBoundMs, whatever the INI file gives; other drivers' strings are unchanged.
+// The driver may wait several times in one statement (preparing it and running it), so its
+// own wait is a fraction of the bound (measured: about 220 ms for a refused statement).
+std::string BoundBusyWait(const std::string& connectionString);
 
 // Cuts UTF-8 text to at most maxChars characters.
 std::string CutChars(std::string_view text, std::size_t maxChars);

@@ -21,6 +21,23 @@ QFont DefaultFont() {
     f.setStrikeOut(false);
     return f;
 }
+// The bytes a stretch of the view's text takes in the program log: the view's plain text
+// (as QTextDocument::toPlainText gives it) with CR LF line ends, in UTF-8.
+std::string LogFileBytes(QString plain) {
+    for (QChar& ch : plain) {
+        switch (ch.unicode()) {
+            case 0xfdd0:  // frame start and end marks
+            case 0xfdd1:
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator: ch = u'\n'; break;
+            case QChar::Nbsp: ch = u' '; break;
+            default: break;
+        }
+    }
+    plain.replace("\n", "\r\n");
+    const QByteArray bytes = plain.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 }  // namespace
 
 CRichViewInform::CRichViewInform() : color_(kPlain) {}
@@ -76,24 +93,39 @@ void CRichViewInform::AppendText(std::string text, LogKind kind) {
     fmt.setFontPointSize(size_);
     QTextCursor c(box_->document());
     c.movePosition(QTextCursor::End);
+    const int from = c.position();
     c.insertText(qt, fmt);  // the appended text always shows in its own kind's look
-
-    const auto lineFeeds = std::count(text.begin(), text.end(), '\n');
-    if (lineFeeds > 0) {
-        QScrollBar* sb = box_->verticalScrollBar();
-        sb->setValue(sb->value() + static_cast<int>(lineFeeds) * box_->fontMetrics().lineSpacing());
+    if (writeThrough_) {
+        c.setPosition(from, QTextCursor::KeepAnchor);
+        unwritten_ += LogFileBytes(c.selectedText());
+        WriteUnwritten();
     }
+
+    // A text that ends lines scrolls the view down so that its last line shows. The lines
+    // are as high as the document's font makes them, not the widget's, so the scroll goes
+    // by the document's layout rather than by a count of lines.
+    if (std::find(text.begin(), text.end(), '\n') != text.end()) {
+        QScrollBar* sb = box_->verticalScrollBar();
+        sb->setValue(sb->maximum());
+    }
+}
+
+int CRichViewInform::WriteUnwritten() {
+    if (unwritten_.empty()) return 1;
+    const long n = dailylog::WriteProgramLog(unwritten_);
+    if (n < 0) return 1;  // not opened: kept for the next write
+    unwritten_.erase(0, static_cast<size_t>(n));
+    return unwritten_.empty() ? 1 : 0;
 }
 
 void CRichViewInform::ClearText() {
     if (box_) box_->clear();
+    unwritten_.clear();  // what a failed write kept goes with the text, as after a failed save
 }
 
 int CRichViewInform::SaveToDailyLog() {
     if (!box_) return 1;
+    if (writeThrough_) return WriteUnwritten();
     // The file holds the text as the view shows it, with CR LF line ends.
-    QString plain = box_->toPlainText();
-    plain.replace("\n", "\r\n");
-    const QByteArray bytes = plain.toUtf8();
-    return dailylog::AppendProgramLog(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return dailylog::AppendProgramLog(LogFileBytes(box_->toPlainText()));
 }

@@ -23,6 +23,12 @@ public:
     int SaveToDailyLog();
     void ResetFormat();
 
+    // Writes each text to the day's program log as it is shown (the console's main view),
+    // so that a crash or a kill loses nothing shown. The file's bytes are those that
+    // SaveToDailyLog would have written; SaveToDailyLog then writes only what could not be
+    // written yet, so nothing is written twice.
+    void SetWriteThrough(bool on) { writeThrough_ = on; }
+
     // The control's line count: the empty line after a final line break counts.
     int LineCount() const;
 
@@ -30,7 +36,12 @@ public:
     static constexpr int kLineLimit = 999;
 
 private:
+    // Appends the unwritten bytes to the day's file; 0 on a short write, else 1.
+    int WriteUnwritten();
+
     QTextEdit* box_ = nullptr;
+    bool writeThrough_ = false;
+    std::string unwritten_;  // shown text not yet in the day's file (write-through only)
     bool underline_ = false;
     QColor color_;
     int size_ = 10;  // points

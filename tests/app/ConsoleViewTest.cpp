@@ -13,9 +13,12 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "ConsoleFixture.h"
 #include "app/console/ConsoleIds.h"
+#include "common/DailyLog.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
@@ -376,6 +379,16 @@ TEST_F(ConsoleTest, LogLineOfKind0ShowsAsKind3) {
     c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(20, 20, 20));
     EXPECT_FALSE(c.charFormat().fontUnderline()) << "not carried over from the alarm";
+}
+
+// The console's log is in the day's program log as soon as it is shown, not only at exit.
+TEST_F(ConsoleTest, EachLogLineIsInTheDaysFileAsItIsShown) {
+    Start();
+    const std::string line = "ALM > Remote communication failure!\r\n";
+    SendFromWorker(msg::WMU_LOG_LINE, 1, reinterpret_cast<intptr_t>(line.c_str()));
+    std::ifstream f(dailylog::ProgramLogPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
 // --- Settings dialogs -----------------------------------------------------------------

@@ -63,10 +63,12 @@ public:
     void SetChecked(console::ControlId box, bool on) override { checked[box] = on; }
     void SetLed(Led led, bool lit) override { leds[static_cast<int>(led)] = lit; }
     void SetTitle(const std::string&) override {}
-    void SetStatusNotice(const std::string&) override {}
+    void SetStatusNotice(const std::string& n) override { notice = n; }
     void RunPlaceholderDialog(const std::string&) override {}
     bool AskQuestion(const std::string&, const std::string&) override { return false; }
     platform::MessageTarget* EmergencyButton() override { return nullptr; }
+
+    std::string notice;  // the status bar's notice
 
     std::string Field(console::ControlId id) const {
         auto it = fields.find(id);

@@ -2,6 +2,8 @@
 // project is applied, written at pauses, run ends and exit, moved on at the change of day.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "WorkTestSupport.h"
 #include "records/Statements.h"
 
@@ -236,6 +238,120 @@ TEST_F(WorkReportTest, ADeviceNameWithAQuoteIsStoredLikeAnyOther) {
     Result(true);
     Pause();
     EXPECT_EQ(Row("KV'24", "O'Brien.eprj", "2024/05/14").pass, 1);
+}
+
+// --- During a run ------------------------------------------------------------------------
+
+class WorkReportRunTest : public WorkReportTest {
+protected:
+    // The run begins as Start begins it: run start and the cycle timer.
+    void StartRun() {
+        line.state = LINE_RUN;
+        logic->BeginRun();
+    }
+    // The simulated clock moves on by whole cycle timer ticks, each handled.
+    void Run(int ms) {
+        for (int t = 0; t < ms; t += ConsoleLogic::kCyclePeriodMs) {
+            clock->Advance(ConsoleLogic::kCyclePeriodMs);
+            Pump();
+        }
+    }
+    ReportRow Today() { return Row("KV24C16", "A123.eprj", "2024/05/14"); }
+    const std::string kBehindLine = "ERR > Work report not written, it is tried again.\r\n";
+};
+
+// A crash in a run loses at most the last half minute: the row follows the counts while
+// devices are under way, and each write adds only the seconds it has not counted yet.
+TEST_F(WorkReportRunTest, TheRowFollowsTheCountsDuringARun) {
+    LinkWithDevice();
+    Apply(Dialog());
+    StartRun();
+    Run(2000);
+    Result(true);
+    Result(false);
+    Run(27000);
+    EXPECT_EQ(Today().total, 0) << "not yet: half a minute has not passed";
+    Run(1000);
+    ReportRow r = Today();
+    EXPECT_EQ(r.pass, 1);
+    EXPECT_EQ(r.fail, 1);
+    EXPECT_EQ(r.times, 30);
+
+    Run(60000);  // no result: nothing to write
+    EXPECT_EQ(Today().times, 30);
+    Result(true);  // long after the last write: written at the next tick
+    Run(250);
+    EXPECT_EQ(Today().pass, 2);
+    EXPECT_EQ(Today().times, 90);
+    Result(true);
+    Run(29000);
+    EXPECT_EQ(Today().pass, 2) << "written half a minute after the last write, not sooner";
+    Run(1000);
+    r = Today();
+    EXPECT_EQ(r.pass, 3);
+    EXPECT_EQ(r.times, 120);
+
+    Run(3000);
+    line.state = LINE_STOP;
+    logic->UpdateWorkReport();  // the pause
+    EXPECT_EQ(Today().times, 123);
+    EXPECT_TRUE(DataLogLines().empty());
+}
+
+// A second connection holds the database locked (BEGIN EXCLUSIVE on the real SQLite file;
+// the test's connection string asks the driver for a busy wait of 5000 ms).
+TEST_F(WorkReportRunTest, ALockedDatabaseHoldsTheWindowOnlyAMomentAndTheCountsFollow) {
+    LinkWithDevice();
+    Apply(Dialog());
+    StartRun();
+    Result(true);
+    records::CQuery locker;
+    ASSERT_EQ(locker.Connect(connection), 1);
+    ASSERT_EQ(locker.Execute("BEGIN EXCLUSIVE"), 1);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    Run(30000);  // the periodic write meets the lock
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(waited, std::chrono::seconds(2)) << "the window waited on the locked database";
+    EXPECT_TRUE(logic->WorkReportBehind());
+    EXPECT_NE(form.notice.find("WORK REPORT BEHIND"), std::string::npos) << form.notice;
+    EXPECT_FALSE(DataLogLines().empty()) << "a refused statement goes to the data log";
+
+    Result(false);
+    Run(10000);  // tried again, still locked: no second error line
+    EXPECT_EQ(form.Count(kBehindLine), 1);
+
+    ASSERT_EQ(locker.Execute("COMMIT"), 1);
+    Result(true);
+    Run(5000);  // the next try writes the counts of that moment
+    EXPECT_FALSE(logic->WorkReportBehind());
+    EXPECT_EQ(form.notice, "");
+    const ReportRow r = Today();
+    EXPECT_EQ(r.pass, 2);
+    EXPECT_EQ(r.fail, 1);
+    EXPECT_EQ(r.times, 45);
+    EXPECT_EQ(form.Count(kBehindLine), 1);
+}
+
+// A pause on a locked database is not lost either: the next write catches up.
+TEST_F(WorkReportRunTest, APauseOnALockedDatabaseIsWrittenLater) {
+    LinkWithDevice();
+    Apply(Dialog());
+    StartRun();
+    Result(true);
+    Run(4000);
+    records::CQuery locker;
+    ASSERT_EQ(locker.Connect(connection), 1);
+    ASSERT_EQ(locker.Execute("BEGIN EXCLUSIVE"), 1);
+    line.state = LINE_STOP;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(logic->UpdateWorkReport());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    ASSERT_EQ(locker.Execute("COMMIT"), 1);
+    Run(5000);
+    EXPECT_EQ(Today().pass, 1);
+    EXPECT_EQ(Today().times, 9);
+    EXPECT_FALSE(logic->WorkReportBehind());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // ZORV_TEST_PG names a server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "LogCapture.h"
@@ -237,6 +238,42 @@ TEST(QueryConnect, UnknownDriverIsNotConnected) {
     CQuery q;
     EXPECT_EQ(q.Connect("DRIVER={No Such Driver};Database=x;"), 0);
     EXPECT_FALSE(q.IsConnected());
+}
+
+// A database that another connection holds locked refuses a statement within a moment,
+// whatever busy wait the connection string asks for; the refusal is reported as always.
+TEST(QueryBusy, ALockedSQLiteFileRefusesWithinTheBound) {
+    TestDatabase db(Engine::SQLite);
+    ZORV_REQUIRE(db);
+    db.Exec("CREATE TABLE scratch (n INTEGER)");
+    CQuery locker;
+    ASSERT_EQ(locker.Connect(db.ConnectionString()), 1);  // it asks for Timeout=5000
+    ASSERT_EQ(locker.Execute("BEGIN EXCLUSIVE"), 1);
+    LogCapture log;
+    CQuery q;
+    q.SetNotifyWindow(&log);
+    ASSERT_EQ(q.Connect(db.ConnectionString()), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_TRUE(q.LastRefusedBusy());
+    EXPECT_NE(log.All().find("SQLSTATE : "), std::string::npos);
+    ASSERT_EQ(locker.Execute("COMMIT"), 1);
+    EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 1);
+    EXPECT_FALSE(q.LastRefusedBusy());
+}
+
+TEST(QueryBusy, OnlyTheSQLiteBusyWaitIsCut) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"DRIVER={SQLite3};Database=a.db;Timeout=5000;NoCreat=1;", "DRIVER={SQLite3};Database=a.db;NoCreat=1;Timeout=50;"},
+        {"DRIVER={SQLite3};Database=a.db", "DRIVER={SQLite3};Database=a.db;Timeout=50;"},
+        {"driver={sqlite3}; timeout = 0;Database=a.db;", "driver={sqlite3};Database=a.db;Timeout=50;"},
+        {"DRIVER={PostgreSQL Unicode};Server=h;Timeout=5000;", "DRIVER={PostgreSQL Unicode};Server=h;Timeout=5000;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BoundBusyWait(c.in), c.out) << c.in;
 }
 
 }  // namespace

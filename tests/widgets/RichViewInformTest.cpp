@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
 
@@ -155,4 +157,132 @@ TEST_F(LogView, RefusedStatementGoesToTheDataLogWithCrLf) {
     EXPECT_EQ(ReadFile(dir / "data" / "eMEMBER-2005-03-14.txt"),
               "insert into member values (?)\r\ndelete from member\r\n");
     EXPECT_FALSE(fs::exists(dir / "data" / "eDATAPAGE-2005-03-14.txt"));
+}
+
+// --- The console's view writes each line to the day's file as it is shown ---------------
+
+namespace {
+// Texts of every shape the producers append: result lines with an empty line after them,
+// a line continued without a line feed, lone CR and LF, a non-breaking space, Korean text.
+const std::vector<std::string> kMixedTexts = {
+    "LOG > Initial I/O.",
+    ". OK\r\n",
+    "ZIF > Programming... OK(1.25sec)\r\n\r\n",
+    "ALM > ZIF defected : 03\r\n\r\n",
+    "lone LF\nlone CR\rend\r\n",
+    "nbsp\xC2\xA0here\r\n",
+    "SQLSTATE : HY000, 진단정보 : database is locked\r\n",
+};
+
+LogKind KindOf(size_t i) { return static_cast<LogKind>(i % 7); }
+
+// Feeds the texts round after round to a fresh view until it has been cleared at its
+// limit once and holds some lines again, then saves it as the console does at exit.
+void FeedAndExit(bool writeThrough) {
+    QTextEdit box;
+    CRichViewInform v;
+    v.Attach(&box);
+    v.SetWriteThrough(writeThrough);
+    for (size_t i = 0; i < 1300; ++i) v.AppendText(kMixedTexts[i % kMixedTexts.size()], KindOf(i));
+    v.SaveToDailyLog();
+}
+}  // namespace
+
+TEST_F(LogView, WriteThroughLeavesTheSameFileAsSavingAtTheLimitAndAtExit) {
+    fs::create_directories(dir / "saved");
+    fs::create_directories(dir / "through");
+    dailylog::SetBaseFolder((dir / "saved").string());
+    FeedAndExit(false);
+    dailylog::SetBaseFolder((dir / "through").string());
+    FeedAndExit(true);
+    const std::string saved = ReadFile(dir / "saved" / "logs" / "PGM-20050314.txt");
+    const std::string through = ReadFile(dir / "through" / "logs" / "PGM-20050314.txt");
+    ASSERT_GT(saved.size(), 10000u);
+    EXPECT_EQ(through, saved);
+}
+
+TEST_F(LogView, EveryShownLineIsInTheFileWithoutASave) {
+    std::string expected;
+    {
+        QTextEdit b;
+        CRichViewInform v;
+        v.Attach(&b);
+        v.SetWriteThrough(true);
+        for (size_t i = 0; i < kMixedTexts.size(); ++i) {
+            v.AppendText(kMixedTexts[i], KindOf(i));
+            // What the view would save now is already in the file, line by line.
+            QString plain = b.toPlainText();
+            plain.replace("\n", "\r\n");
+            expected = plain.replace(QChar::Nbsp, ' ').toStdString();
+            ASSERT_EQ(ReadFile(dir / "logs" / "PGM-20050314.txt"), expected) << "after text " << i;
+        }
+    }  // the view and its box go without SaveToDailyLog, as in a crash
+    EXPECT_EQ(ReadFile(dir / "logs" / "PGM-20050314.txt"), expected);
+}
+
+TEST_F(LogView, EachLineGoesToTheFileOfTheDayItIsShown) {
+    view.SetWriteThrough(true);
+    view.AppendText("before midnight\r\n", 0);
+    std::tm next{};
+    next.tm_year = 2005 - 1900;
+    next.tm_mon = 2;
+    next.tm_mday = 15;
+    dailylog::SetDateOverride(&next);
+    view.AppendText("after midnight\r\n", 1);
+    EXPECT_EQ(view.SaveToDailyLog(), 1);  // at exit: nothing left to write
+    EXPECT_EQ(ReadFile(dir / "logs" / "PGM-20050314.txt"), "before midnight\r\n");
+    EXPECT_EQ(ReadFile(dir / "logs" / "PGM-20050315.txt"), "after midnight\r\n");
+}
+
+TEST_F(LogView, ALineThatCouldNotBeWrittenFollowsWithTheNext) {
+    view.SetWriteThrough(true);
+    std::ofstream(dir / "logs") << "not a folder";  // the file cannot be opened
+    view.AppendText("kept\r\n", 0);
+    fs::remove(dir / "logs");
+    view.AppendText("next\r\n", 0);
+    EXPECT_EQ(ReadFile(dir / "logs" / "PGM-20050314.txt"), "kept\r\nnext\r\n");
+}
+
+// A process killed outright keeps every line it has shown.
+TEST_F(LogView, AKilledProcessKeepsEveryShownLine) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        view.SetWriteThrough(true);
+        for (int i = 0; i < 50; ++i) view.AppendText("line " + std::to_string(i) + "\r\n", KindOf(i));
+        const char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        for (;;) pause();  // until killed
+    }
+    close(ready[1]);
+    char byte = 0;
+    const ssize_t got = read(ready[0], &byte, 1);  // the child writes one byte, or dies
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string expected;
+    for (int i = 0; i < 50; ++i) expected += "line " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(ReadFile(dir / "logs" / "PGM-20050314.txt"), expected);
+}
+
+// --- The newest line stays in sight ----------------------------------------------------
+
+TEST_F(LogView, TheNewestLineIsVisibleAfterEveryAppend) {
+    box().resize(500, 220);
+    box().setFont(QFont("DejaVu Sans", 8));  // the widget's lines lower than the document's
+    box().show();
+    for (size_t i = 0; i < 120; ++i) {
+        view.AppendText(kMixedTexts[i % kMixedTexts.size()], KindOf(i));
+        if (kMixedTexts[i % kMixedTexts.size()].back() != '\n') continue;
+        QTextCursor end(box().document());
+        end.movePosition(QTextCursor::End);
+        end.movePosition(QTextCursor::PreviousCharacter);  // the last shown line, not the empty one
+        const QRect r = box().cursorRect(end);
+        ASSERT_TRUE(box().viewport()->rect().contains(r)) << "after text " << i << ": " << r.y();
+    }
 }

@@ -21,6 +21,7 @@ std::string Format(const char* fmt, auto... args) {
 }
 
 constexpr const char* kSimulationNotice = "SIMULATED MACHINE - no I/O card ([IO] Driver=sim)";
+constexpr const char* kReportBehindNotice = "WORK REPORT BEHIND - retrying";
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleForm& form)
@@ -79,7 +80,13 @@ void ConsoleLogic::SetupDisplayControls() {
     form_.SetupProgress("Programming", 100);
     form_.SetProgressPos(0);
     SetZifState(GetZifState());
-    form_.SetStatusNotice(simulatedCard_ ? kSimulationNotice : "");
+    ShowStatusNotice();
+}
+
+void ConsoleLogic::ShowStatusNotice() {
+    std::string notice = simulatedCard_ ? kSimulationNotice : "";
+    if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
+    form_.SetStatusNotice(notice);
 }
 
 void ConsoleLogic::ShowTubeLength(int32_t length) {
@@ -248,6 +255,7 @@ void ConsoleLogic::OnCycleTimer() {
     else if (state & LINE_READY) form_.SetButtonPicture(IDC_START, PIC_START);
     form_.SetFieldText(IDC_WORK_TIME, WorkTimeText(platform::NowMs() - runStartMs_));
     SuperviseProgramming();
+    WriteWorkReportIfDue();
 }
 
 // --- Commands ------------------------------------------------------------------------

@@ -194,8 +194,19 @@ public:
     const console::DateSource& Dates() const { return *dates_; }
     // The row of today for the loaded project, read into the record or created.
     bool OpenWorkReportRow();
-    // Writes the record's counts and working time into its row (up to five attempts).
-    void UpdateWorkReport();
+    // Writes the record's counts and working time into its row (up to five attempts; after
+    // a refusal because someone else has locked the database the rest is left to the next
+    // write). True when the row was written. A write that fails puts the report behind: one
+    // error line and a status-bar notice, until a write succeeds.
+    bool UpdateWorkReport();
+    // On each tick of the cycle timer in a run: the row is written when its counts have
+    // changed and kReportWriteMs have passed since the run began or the last write, so a
+    // crash loses at most that much; a report that is behind is tried again every
+    // kReportRetryMs with the counts of that moment.
+    void WriteWorkReportIfDue();
+    static constexpr uint32_t kReportWriteMs = 30000;
+    static constexpr uint32_t kReportRetryMs = 5000;
+    bool WorkReportBehind() const { return reportBehind_; }
     // At each operation result: when the record's day is not today's, the old day's row
     // is written and today's opened.
     void StartNewDayIfDue();
@@ -221,6 +232,10 @@ private:
     void DestroySerialPort();
     // One attempt of UpdateWorkReport; true when the row was written (WorkReport.cpp).
     bool UpdateWorkReportAttempt();
+    // The outcome of a write that had counts to write (WorkReport.cpp).
+    void NoteReportWritten(bool written);
+    // The status bar's notices: the simulated card, a work report that is behind.
+    void ShowStatusNotice();
     // Sets or clears the line controller's dialog-open flag around a settings dialog.
     void DialogOpen(bool open);
 
@@ -235,6 +250,10 @@ private:
     console::DayRecord day_;
     console::UncountedTime uncounted_;
     bool countsChanged_ = false;
+    bool reportBehind_ = false;
+    int32_t writtenPass_ = 0;  // the counts the row holds, as far as the console knows
+    int32_t writtenFail_ = 0;
+    uint32_t lastReportTryMs_ = 0;
     records::CQuery* query_ = nullptr;
     ProjectLoader loader_;
     std::unique_ptr<console::DateSource> dates_ = std::make_unique<console::SystemDateSource>();

@@ -1,5 +1,6 @@
 #include "app/console/WorkReport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -142,13 +143,45 @@ bool ConsoleLogic::OpenWorkReportRow() {
     day_.year = today.year;
     day_.month = today.month;
     day_.day = static_cast<uint16_t>(today.day);
+    writtenPass_ = day_.pass;
+    writtenFail_ = day_.fail;
     return true;
 }
 
-void ConsoleLogic::UpdateWorkReport() {
-    if (!LinkInUse() || !query_) return;
-    for (int attempt = 0; attempt < kUpdateAttempts; ++attempt)
-        if (UpdateWorkReportAttempt()) return;
+bool ConsoleLogic::UpdateWorkReport() {
+    if (!LinkInUse() || !query_) return false;
+    lastReportTryMs_ = platform::NowMs();
+    for (int attempt = 0; attempt < kUpdateAttempts; ++attempt) {
+        if (UpdateWorkReportAttempt()) {
+            NoteReportWritten(true);
+            return true;
+        }
+        if (!countsChanged_) return false;  // nothing to write yet
+        // Another try now would wait on the same lock again: the next write tries later.
+        if (query_->LastRefusedBusy()) break;
+    }
+    NoteReportWritten(false);
+    return false;
+}
+
+void ConsoleLogic::NoteReportWritten(bool written) {
+    if (written) {
+        writtenPass_ = day_.pass;
+        writtenFail_ = day_.fail;
+    }
+    if (written == !reportBehind_) return;
+    reportBehind_ = !written;
+    if (reportBehind_) LogLineKind("ERR > Work report not written, it is tried again.\r\n", LOG_ERROR);
+    ShowStatusNotice();
+}
+
+void ConsoleLogic::WriteWorkReportIfDue() {
+    if (!LinkInUse() || !query_ || !countsChanged_ || !project_.loaded) return;
+    if (!reportBehind_ && day_.pass == writtenPass_ && day_.fail == writtenFail_) return;
+    const uint32_t now = platform::NowMs();
+    const uint32_t since = std::min(now - lastReportTryMs_, now - runStartMs_);
+    if (since < (reportBehind_ ? kReportRetryMs : kReportWriteMs)) return;
+    UpdateWorkReport();
 }
 
 bool ConsoleLogic::UpdateWorkReportAttempt() {

@@ -2,8 +2,10 @@
 // The work report recording: the row of work_report in use (DayRecord) and the date it
 // is filed under. The console reads or creates the row when a work project is applied and
 // at the first result of a new day, keeps the counts while devices are programmed and
-// writes them at pauses, at the end of a run, at exit and at the change of day. Rows are
-// recorded only while the remote-control link is in use.
+// writes them at pauses, at the end of a run, at exit, at the change of day and, during a
+// run, every half minute in which the counts have changed (ConsoleLogic::kReportWriteMs:
+// a crash then loses at most half a minute of counts, some ten to twenty devices, for two
+// short writes a minute). Rows are recorded only while the remote-control link is in use.
 //
 // The statements run on the user-interface thread through the console's one CQuery
 // (ConsoleLogic::OpenWorkReportRow and UpdateWorkReport, WorkReport.cpp).
