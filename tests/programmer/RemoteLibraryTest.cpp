@@ -262,6 +262,8 @@ struct BadKey {
     const char* says;
 };
 
+void PrintTo(const BadKey& k, std::ostream* os) { *os << k.name; }
+
 class UnsafeKeys : public RemoteLibrary, public ::testing::WithParamInterface<BadKey> {};
 
 TEST_P(UnsafeKeys, AreRefusedWithOneClearLineAndNothingListens) {

@@ -58,9 +58,10 @@ std::string ReadLine(int fd, int ms = 5000) {
 
 class RemoteTrust : public LinkFixture {
 protected:
-    // pgsim started the way a person does it: from another folder, told where the
-    // workspace is. Its standard error goes to a file of the workspace.
-    pid_t StartPgsim(const std::vector<std::string>& args, const std::string& errName = "err.txt") {
+    // pgsim started the way a person does it, in the workspace folder or, with --workspace,
+    // anywhere (here: in /). Its standard error goes to a file of the workspace.
+    pid_t StartPgsim(const std::vector<std::string>& args, const std::string& errName = "err.txt",
+                     const char* cwd = nullptr) {
         std::vector<std::string> words{ZORV_PGSIM};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -70,7 +71,7 @@ protected:
         posix_spawn_file_actions_init(&fa);
         std::string err = ws_->Dir() + "/" + errName;
         posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&fa, "/");
+        posix_spawn_file_actions_addchdir_np(&fa, cwd ? cwd : ws_->Dir().c_str());
         pid_t pid = 0;
         int rc = ::posix_spawn(&pid, ZORV_PGSIM, &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
@@ -79,8 +80,8 @@ protected:
         return rc == 0 ? pid : -1;
     }
     std::vector<std::string> ByHand(const std::string& counts) {
-        return {"--headless", "--workspace", ws_->Dir(), "--counts", ws_->Dir() + "/" + counts,
-                "--retry", "50", "--op-time", "0"};
+        return {"--headless", "--counts", ws_->Dir() + "/" + counts, "--retry", "50",
+                "--op-time", "0"};
     }
     std::size_t LogsStartingWith(const std::string& head) {
         std::size_t n = 0;
@@ -92,11 +93,16 @@ protected:
 
 // --- Strangers on the port -------------------------------------------------------------
 
+struct Intruder;
+void PrintTo(const Intruder& i, std::ostream* os);
+
 struct Intruder {
     const char* name;
     std::function<void(RawClient&)> act;  // after the TCP connection, before anything else
     const char* reason;                   // the end of the console's log line
 };
+
+void PrintTo(const Intruder& i, std::ostream* os) { *os << i.name; }
 
 class Intruders : public RemoteTrust, public ::testing::WithParamInterface<Intruder> {};
 
@@ -224,7 +230,9 @@ TEST_F(RemoteTrust, FakeConsoleLearnsNothingItCanReplay) {
 }
 
 TEST_F(RemoteTrust, PgsimByHandFindsTheKeyInItsWorkspace) {
-    ASSERT_GT(StartPgsim(ByHand("counts.txt")), 0);
+    auto args = ByHand("counts.txt");
+    args.insert(args.end(), {"--workspace", ws_->Dir()});
+    ASSERT_GT(StartPgsim(args, "err.txt", "/"), 0);
     ASSERT_TRUE(host_.WaitLog("RMT > Programmer is connected.\r\n"));
     OnUiTimed([&] { site_->Operate(SITE_OP_VERIFY); });
     ASSERT_TRUE(host_.WaitEvent(SiteEvent::OperationResult));
