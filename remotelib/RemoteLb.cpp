@@ -1,8 +1,11 @@
 // The exported functions of libremotelb.so: one server per process, commands written as
 // lines of the protocol in Wire.h.
+#include <sodium.h>
+
 #include <mutex>
 #include <string>
 
+#include "remotelib/Handshake.h"
 #include "remotelib/RemoteServer.h"
 #include "remotelib/Wire.h"
 #include "remotelib/remotelb.h"
@@ -48,7 +51,16 @@ int CreateServerAndMakeListenToClients(RemoteTextFn text, RemoteCountFn count,
 
     remotelib::Notifications n{text, count, connected, disconnected};
     std::string error;
-    if (Server().Start(n, address, port, error)) return 1;
+    // The workspace's key, which the programmer application must prove it knows; made
+    // here when the workspace has none yet.
+    remoteauth::Key key;
+    if (!remoteauth::ReadOrMakeKey(remoteauth::kKeyFileName, key, error)) {
+        if (text) text(("infoline:Remote control cannot use its key: " + error).c_str());
+        return 0;
+    }
+    bool started = Server().Start(n, address, port, key, error);
+    sodium_memzero(key.data(), key.size());
+    if (started) return 1;
     // The one place where the reason can reach the operator's log: an information line
     // of the kind the programmer itself sends.
     if (text) text(("infoline:Remote control " + error).c_str());

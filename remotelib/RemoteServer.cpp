@@ -1,5 +1,9 @@
 #include "remotelib/RemoteServer.h"
 
+#include <arpa/inet.h>
+#include <sodium.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +22,28 @@ namespace {
 // Commands are a few bytes each; a programmer that reads nothing for this long is not
 // going to read the rest either, so later commands are dropped rather than kept.
 constexpr std::size_t kMaxPendingOut = 64 * 1024;
+// Connections still in their handshake. A few, so that a silent squatter cannot keep the
+// real programmer out for the time-out; beyond them a new connection is closed at once.
+constexpr std::size_t kMaxPeers = 4;
+
+std::string PeerName(int fd) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
+        if (ss.ss_family == AF_INET) {
+            auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+            ::inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+            port = ntohs(a->sin_port);
+        } else if (ss.ss_family == AF_INET6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+            ::inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+            port = ntohs(a->sin6_port);
+        }
+    }
+    return std::string(host) + " port " + std::to_string(port);
+}
 
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -28,8 +54,13 @@ void CloseFd(int& fd) {
 RemoteServer::~RemoteServer() { Stop(); }
 
 bool RemoteServer::Start(const Notifications& n, const std::string& address,
-                         const std::string& service, std::string& error) {
+                         const std::string& service, const remoteauth::Key& key,
+                         std::string& error) {
     if (Running()) return true;
+    if (!remoteauth::Init()) {
+        error = "cannot start the random generator";
+        return false;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -72,6 +103,7 @@ bool RemoteServer::Start(const Notifications& n, const std::string& address,
         return false;
     }
     notify_ = n;
+    key_ = key;
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -92,6 +124,9 @@ void RemoteServer::Stop() {
         out_.clear();
     }
     connected_ = false;
+    for (Peer& p : peers_) CloseFd(p.fd);
+    peers_.clear();
+    sodium_memzero(key_.data(), key_.size());
     for (int& fd : listeners_) CloseFd(fd);
     listeners_.clear();
     CloseFd(wake_[0]);
@@ -143,6 +178,8 @@ void RemoteServer::Run() {
         fds.clear();
         fds.push_back({wake_[0], POLLIN, 0});
         for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+        const std::size_t firstPeer = fds.size();
+        for (const Peer& p : peers_) fds.push_back({p.fd, POLLIN, 0});
         int client;
         bool wantWrite;
         {
@@ -152,7 +189,7 @@ void RemoteServer::Run() {
         }
         if (client >= 0)
             fds.push_back({client, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0});
-        int rc = ::poll(fds.data(), fds.size(), -1);
+        int rc = ::poll(fds.data(), fds.size(), PollTimeoutMs());
         if (rc < 0) {
             if (errno == EINTR) continue;
             break;
@@ -162,9 +199,17 @@ void RemoteServer::Run() {
             while (::read(wake_[0], buf, sizeof buf) > 0) {}
         }
         if (stop_) break;
+        // Peers first (by position: Accept below adds new ones at the end).
+        std::vector<Peer> keep;
+        for (std::size_t i = 0; i < peers_.size(); ++i) {
+            bool ready = fds[firstPeer + i].revents & (POLLIN | POLLHUP | POLLERR);
+            if (!ready || ReadPeer(peers_[i])) keep.push_back(std::move(peers_[i]));
+        }
+        peers_ = std::move(keep);
+        ExpirePeers();
         for (std::size_t i = 0; i < listeners_.size(); ++i)
             if (fds[1 + i].revents & POLLIN) Accept(listeners_[i]);
-        if (client >= 0) {
+        if (client >= 0 && fds.back().fd == client) {
             const pollfd& c = fds.back();
             if (c.revents & POLLOUT) Flush();
             if (c.revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -174,28 +219,130 @@ void RemoteServer::Run() {
     }
 }
 
+int RemoteServer::PollTimeoutMs() const {
+    if (peers_.empty()) return -1;
+    auto first = std::min_element(peers_.begin(), peers_.end(), [](const Peer& a, const Peer& b) {
+                     return a.deadline < b.deadline;
+                 })->deadline;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  first - std::chrono::steady_clock::now()).count();
+    return ms < 0 ? 0 : static_cast<int>(ms) + 1;
+}
+
+void RemoteServer::ExpirePeers() {
+    auto now = std::chrono::steady_clock::now();
+    std::vector<Peer> keep;
+    for (Peer& p : peers_) {
+        if (p.deadline <= now)
+            Refuse(p, "no answer to the challenge within " +
+                          std::to_string(remoteauth::kTimeoutMs / 1000) + " s");
+        else
+            keep.push_back(std::move(p));
+    }
+    peers_ = std::move(keep);
+}
+
 void RemoteServer::Accept(int listener) {
     for (;;) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
+        bool taken;
         {
             std::lock_guard<std::mutex> lock(mu_);
-            if (client_ >= 0) {  // one programmer application at a time
-                ::close(fd);
-                continue;
-            }
-            client_ = fd;
-            out_.clear();
+            taken = client_ >= 0;
         }
-        // Short command lines must not wait for the peer's delayed acknowledgement.
+        if (taken || peers_.size() >= kMaxPeers) {  // one programmer application at a time
+            ::close(fd);
+            continue;
+        }
+        // Short lines must not wait for the peer's delayed acknowledgement.
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        in_.clear();
-        overflow_ = false;
-        connected_ = true;
-        if (notify_.count) notify_.count(1);
-        if (notify_.connected) notify_.connected();
+        Peer p;
+        p.fd = fd;
+        p.name = PeerName(fd);
+        p.nonce = remoteauth::RandomNonce();
+        p.deadline = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(remoteauth::kTimeoutMs);
+        std::string hello = remoteauth::HelloLine(p.nonce) + "\n";
+        // A fresh socket takes these few bytes at once.
+        if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+            static_cast<ssize_t>(hello.size())) {
+            ::close(fd);
+            continue;
+        }
+        peers_.push_back(std::move(p));
     }
+}
+
+bool RemoteServer::ReadPeer(Peer& p) {
+    char buf[512];
+    for (;;) {
+        ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) {
+            Refuse(p, "it went before answering the challenge");
+            return false;
+        }
+        p.in.append(buf, static_cast<std::size_t>(n));
+        std::size_t nl = p.in.find('\n');
+        if (nl == std::string::npos) {
+            if (p.in.size() > remoteauth::kMaxLine) {
+                Refuse(p, "it sent something else than the answer to the challenge");
+                return false;
+            }
+            continue;
+        }
+        std::string line = p.in.substr(0, nl);
+        remoteauth::Nonce client;
+        remoteauth::Mac proof;
+        if (!remoteauth::ParseAuth(line, client, proof)) {
+            Refuse(p, "it sent something else than the answer to the challenge");
+            return false;
+        }
+        if (!remoteauth::Equal(proof, remoteauth::ProgrammerProof(key_, p.nonce, client))) {
+            Refuse(p, "wrong answer to the challenge (not this workspace's key)");
+            return false;
+        }
+        std::string welcome =
+            remoteauth::WelcomeLine(remoteauth::ConsoleProof(key_, p.nonce, client)) + "\n";
+        bool taken;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            taken = client_ >= 0;
+        }
+        if (taken || ::send(p.fd, welcome.data(), welcome.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+                         static_cast<ssize_t>(welcome.size())) {
+            CloseFd(p.fd);  // another programmer came first, or it went
+            return false;
+        }
+        Admit(p, p.in.substr(nl + 1));
+        return false;
+    }
+}
+
+// One line for the operator's log, of the kind the programmer itself sends; the place
+// stays free for the real programmer.
+void RemoteServer::Refuse(Peer& p, const std::string& reason) {
+    CloseFd(p.fd);
+    Deliver("infoline:Remote control refused a connection from " + p.name + ": " + reason);
+}
+
+void RemoteServer::Admit(Peer& p, std::string rest) {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        client_ = p.fd;
+        out_.clear();
+    }
+    p.fd = -1;
+    in_.clear();
+    overflow_ = false;
+    connected_ = true;
+    if (notify_.count) notify_.count(1);
+    if (notify_.connected) notify_.connected();
+    // Replies the programmer sent right after its answer.
+    if (!rest.empty()) TakeBytes(rest.data(), rest.size());
 }
 
 bool RemoteServer::ReadClient() {
@@ -207,21 +354,27 @@ bool RemoteServer::ReadClient() {
             if (errno == EINTR) continue;
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        // Whole lines only: a line is delivered when its line feed has arrived.
-        for (ssize_t i = 0; i < n; ++i) {
-            char c = buf[i];
-            if (c == '\n') {
-                Deliver(in_);
-                in_.clear();
-                overflow_ = false;
-            } else if (in_.size() < remotewire::kMaxLine) {
-                in_ += c;
-            } else {
-                overflow_ = true;  // the rest of an over-long line is dropped
-            }
-            if (stop_) return true;
-        }
+        if (!TakeBytes(buf, static_cast<std::size_t>(n))) return true;
     }
+}
+
+// Whole lines only: a line is delivered when its line feed has arrived. False when the
+// server is stopping.
+bool RemoteServer::TakeBytes(const char* buf, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = buf[i];
+        if (c == '\n') {
+            Deliver(in_);
+            in_.clear();
+            overflow_ = false;
+        } else if (in_.size() < remotewire::kMaxLine) {
+            in_ += c;
+        } else {
+            overflow_ = true;  // the rest of an over-long line is dropped
+        }
+        if (stop_) return false;
+    }
+    return true;
 }
 
 void RemoteServer::DropClient() {

@@ -1,14 +1,17 @@
 #pragma once
-// The library's TCP server: listens for one programmer application, delivers each reply
-// line whole to the text notification on the server's own thread, and writes command
-// lines without ever blocking the caller.
+// The library's TCP server: listens for one programmer application, lets in only a peer
+// that proves it knows the workspace's key (Handshake.h), delivers each reply line whole
+// to the text notification on the server's own thread, and writes command lines without
+// ever blocking the caller.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "remotelib/Handshake.h"
 #include "remotelib/remotelb.h"
 
 namespace remotelib {
@@ -28,8 +31,9 @@ public:
     RemoteServer& operator=(const RemoteServer&) = delete;
 
     // Binds every address the name resolves to. False with error set when none binds.
+    // Only a peer that answers the challenge with this key becomes the programmer.
     bool Start(const Notifications& n, const std::string& address, const std::string& service,
-               std::string& error);
+               const remoteauth::Key& key, std::string& error);
     bool Running() const { return thread_.joinable(); }
     void Stop();
 
@@ -40,15 +44,33 @@ public:
     void Flush();
 
 private:
+    // A connection that has not proved itself yet.
+    struct Peer {
+        int fd = -1;
+        std::string name;  // "127.0.0.1 port 54321", for the log line
+        remoteauth::Nonce nonce{};
+        std::string in;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
     void Run();
     void Accept(int listener);
+    // Reads a peer's handshake bytes; false when the peer is done with (let in or refused).
+    bool ReadPeer(Peer& p);
+    void Refuse(Peer& p, const std::string& reason);
+    void Admit(Peer& p, std::string rest);
+    void ExpirePeers();
+    int PollTimeoutMs() const;
     bool ReadClient();  // false when the client has gone
+    bool TakeBytes(const char* buf, std::size_t n);
     void DropClient();
     void Deliver(const std::string& line);
     void FlushLocked();
     void Wake();
 
     Notifications notify_;
+    remoteauth::Key key_{};
+    std::vector<Peer> peers_;  // server thread only
     std::vector<int> listeners_;
     int wake_[2] = {-1, -1};
     std::thread thread_;

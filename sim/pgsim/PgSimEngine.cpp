@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "remotelib/Handshake.h"
 #include "remotelib/Wire.h"
 #include "sim/pgsim/DataFiles.h"
 
@@ -17,7 +18,8 @@ namespace pgsim {
 namespace {
 const char* const kCountKeys[] = {"connects", "lines", "program", "verify", "erase", "stop",
                                   "status", "loadproject", "loadfile", "show", "hide", "close",
-                                  "counts", "unknown", "good", "fail", "hwerror", "stopped"};
+                                  "counts", "unknown", "good", "fail", "hwerror", "stopped",
+                                  "raised"};
 
 std::string Hex8(uint32_t v) {
     char buf[16];
@@ -36,7 +38,8 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
 
 Engine::Engine(const Options& o, QObject* parent)
     : QObject(parent), o_(o), random_(o.randomStart), failFirstLeft_(o.failFirst),
-      manufacturer_(o.manufacturer), device_(o.device), visible_(!o.headless) {
+      starter_(::getppid()), manufacturer_(o.manufacturer), device_(o.device),
+      visible_(!o.headless) {
     for (const char* k : kCountKeys) counts_[k] = 0;
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &Engine::TryConnect);
@@ -54,8 +57,38 @@ void Engine::Begin() {
     connectTimer_.start(o_.connectDelayMs);
 }
 
+// A pgsim that the console started ("/enableremote...") belongs to that console: once it
+// is gone (we have been handed to another parent) there is nobody to reconnect to.
+bool Engine::StarterGone() const { return o_.remoteEnabled && ::getppid() != starter_; }
+
+void Engine::Complain(const std::string& text) {
+    if (text == lastComplaint_) return;
+    lastComplaint_ = text;
+    std::fprintf(stderr, "pgsim: %s\n", text.c_str());
+}
+
+void Engine::Raise() {
+    Count("raised");
+    visible_ = !o_.headless;
+    emit VisibilityRequested(visible_);
+    emit StateChanged();
+}
+
 void Engine::TryConnect() {
     if (fd_ >= 0) return;
+    if (StarterGone()) {
+        std::fprintf(stderr, "pgsim: the console that started us has gone; ending\n");
+        emit Finished();
+        return;
+    }
+    // No key, no connection: the console lets in only who proves to know it.
+    remoteauth::Key key;
+    std::string error;
+    if (!remoteauth::ReadKey(o_.KeyPath(), key, error)) {
+        Complain(error + "; waiting for the console to make it");
+        connectTimer_.start(o_.retryMs);
+        return;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -70,19 +103,26 @@ void Engine::TryConnect() {
     for (addrinfo* a = list; a && fd_ < 0; a = a->ai_next) {
         int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            int one = 1;  // replies go out line by line, without waiting
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            fd_ = fd;
-        }
-        else
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             ::close(fd);
+            continue;
+        }
+        int one = 1;  // replies go out line by line, without waiting
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // Nothing of ours goes to a listener that does not prove it is our console.
+        if (!remoteauth::ClientHandshake(fd, key, error)) {
+            Complain("not connected to " + o_.address + " port " + o_.port + ": " + error);
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
     }
     ::freeaddrinfo(list);
     if (fd_ < 0) {
         connectTimer_.start(o_.retryMs);
         return;
     }
+    lastComplaint_.clear();
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &Engine::OnReadable);
     Count("connects");
@@ -107,11 +147,16 @@ void Engine::OnReadable() {
     ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (n <= 0) {
-        // The console went away: wait for it to come back, as the real application does.
+        // The console went away: wait for it to come back, as the real application does,
+        // unless it had told us to close (then it is gone for good).
         Disconnect();
         stepTimer_.stop();
         opCode_ = 0;
         emit StateChanged();
+        if (closeReceived_) {
+            emit Finished();
+            return;
+        }
         connectTimer_.start(o_.retryMs);
         return;
     }
@@ -169,6 +214,7 @@ void Engine::HandleLine(const std::string& line) {
         emit VisibilityRequested(visible_);
     } else if (word == w::kClose) {
         Count(word);
+        closeReceived_ = true;
         if (!o_.ignoreClose) {
             Disconnect();
             emit Finished();

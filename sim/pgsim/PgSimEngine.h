@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/types.h>
 
 #include "sim/pgsim/PgSimOptions.h"
 
@@ -34,11 +35,13 @@ public:
     const std::string& LoadedPath() const { return loadedPath_; }
     // "connects=1 lines=5 program=2 ..." in a fixed order.
     std::string CountsText() const;
+    // A second pgsim for the same workspace asked this one to come to the front.
+    void Raise();
 
 signals:
     void StateChanged();
     void VisibilityRequested(bool visible);
-    void Finished();  // the close command: the application ends
+    void Finished();  // the close command, or the console gone for good: the application ends
 
 private:
     void TryConnect();
@@ -52,6 +55,8 @@ private:
     void Load(bool project, const std::string& path);
     void Count(const std::string& key);
     void WriteCounts() const;
+    void Complain(const std::string& text);
+    bool StarterGone() const;
 
     Options o_;
     int fd_ = -1;
@@ -62,6 +67,9 @@ private:
     std::mt19937 random_;
     std::map<std::string, int> counts_;
     int failFirstLeft_;
+    pid_t starter_;              // the process that started us (the console when launched)
+    bool closeReceived_ = false; // told to close: the next loss of the connection ends us
+    std::string lastComplaint_;  // the last connect problem, said once on stderr
 
     int opCode_ = 0;          // 0 idle, else the operation running
     std::string opName_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "remotelib/Handshake.h"
 #include "settings/Keys.h"
 
 namespace pgsim {
@@ -25,8 +26,13 @@ bool ToRatio(const std::string& s, double& out) {
     return true;
 }
 
+std::string InWorkspace(const Options& o, const std::string& path) {
+    if (path.empty() || path[0] == '/' || o.workspace.empty() || o.workspace == ".") return path;
+    return o.workspace + "/" + path;
+}
+
 void ReadIni(Options& o) {
-    settings::IniFile ini(o.iniPath);
+    settings::IniFile ini(InWorkspace(o, o.iniPath));
     o.address = settings::keys::RemoteAddress.Read(ini);
     if (o.address.empty()) o.address = settings::LoopbackName();
     o.port = settings::keys::RemotePort.Read(ini);
@@ -51,9 +57,14 @@ void ReadIni(Options& o) {
 
 }  // namespace
 
+std::string Options::KeyPath() const { return InWorkspace(*this, remoteauth::kKeyFileName); }
+
 std::string Usage() {
     return "usage: pgsim [/enableremote:autoanswer] [options]\n"
-           "  --ini FILE            INI file (default ZorvCons.ini; sections REMOTELIB, PGSIM)\n"
+           "  --workspace DIR       the console's workspace (default: the working directory);\n"
+           "                        its remote.key proves to the console that we belong to it\n"
+           "  --ini FILE            INI file (default ZorvCons.ini in the workspace;\n"
+           "                        sections REMOTELIB, PGSIM)\n"
            "  --address HOST        console address (default [REMOTELIB] ADDRESS, localhost)\n"
            "  --port SERVICE        console port or service (default [REMOTELIB] PORT, telnet)\n"
            "  --op-time MS          length of an operation (1500)\n"
@@ -76,8 +87,10 @@ std::string Usage() {
 bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool& help) {
     help = false;
     // The INI file first (a --ini given later on the line is honoured by a second pass).
-    for (int i = 1; i + 1 < argc; ++i)
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--ini") == 0) o.iniPath = argv[i + 1];
+        if (std::strcmp(argv[i], "--workspace") == 0) o.workspace = argv[i + 1];
+    }
     ReadIni(o);
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -95,7 +108,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool&
         } else if (a == "--help" || a == "-h") {
             help = true;
             return true;
-        } else if (a == "--ini") {
+        } else if (a == "--ini" || a == "--workspace") {
             if (!value(v)) return false;
         } else if (a == "--address") {
             if (!value(o.address)) return false;

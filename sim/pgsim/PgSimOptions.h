@@ -8,7 +8,8 @@
 namespace pgsim {
 
 struct Options {
-    std::string iniPath = "ZorvCons.ini";
+    std::string workspace = ".";  // the console's workspace: its INI file and remote.key
+    std::string iniPath = "ZorvCons.ini";  // relative paths are taken in the workspace
     std::string address = "localhost";
     std::string port = "telnet";
     int opTimeMs = 1500;        // length of one operation
@@ -27,7 +28,10 @@ struct Options {
     std::string device = "KV24C16";
     std::string countsFile;     // counts written here after every command
     bool headless = false;      // no window
-    bool remoteEnabled = false; // "/enableremote..." was given (accepted, not required)
+    bool remoteEnabled = false; // "/enableremote..." was given: started by the console
+
+    // The workspace's key file, which proves to the console that we belong to it.
+    std::string KeyPath() const;
 };
 
 // False with a message for an unknown option or a bad value; help set for --help.

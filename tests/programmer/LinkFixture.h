@@ -31,6 +31,7 @@
 #include "programmer/RemoteLib.h"
 #include "programmer/RemoteLink.h"
 #include "programmer/Site.h"
+#include "remotelib/Handshake.h"
 #include "settings/IniFile.h"
 
 namespace progtest {
@@ -74,10 +75,22 @@ private:
 };
 
 // A programmer application made of one socket: sends raw bytes, reads the command lines.
+// Connect answers the challenge with the key of the workspace (the working directory);
+// ConnectRaw only opens the TCP connection, as a stranger on the port would.
 class RawClient {
 public:
     ~RawClient() { Close(); }
+    // True when the TCP connection was made; Admitted() tells whether the console let us in.
     bool Connect(int port) {
+        if (!ConnectRaw(port)) return false;
+        remoteauth::Key key;
+        std::string error;
+        admitted_ = remoteauth::ReadKey(remoteauth::kKeyFileName, key, error) &&
+                    remoteauth::ClientHandshake(fd_, key, error);
+        return true;
+    }
+    bool Admitted() const { return admitted_; }
+    bool ConnectRaw(int port) {
         Close();
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -133,11 +146,14 @@ public:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         buf_.clear();
+        admitted_ = false;
     }
     bool Open() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
 
 private:
     int fd_ = -1;
+    bool admitted_ = false;
     std::string buf_;
 };
 

@@ -2,6 +2,7 @@
 // error line when it cannot listen. Loaded with dlopen like the console does.
 #include <dlfcn.h>
 #include <netinet/tcp.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -233,5 +234,76 @@ TEST_F(RemoteLibrary, CommandsWithoutAProgrammerGoNowhere) {
     EXPECT_EQ(connected_(), 0);
     ASSERT_EQ(Start(), 1);  // and it starts again
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(RemoteLibrary, MakesTheKeyOnceAndKeepsIt) {
+    const std::string key = ws_.Dir() + "/remote.key";
+    ASSERT_FALSE(std::filesystem::exists(key));
+    ASSERT_EQ(Start(), 1);
+    struct stat st{};
+    ASSERT_EQ(::lstat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+    std::ifstream f(key, std::ios::binary);
+    std::string first((std::istreambuf_iterator<char>(f)), {});
+    free_();
+    ASSERT_EQ(Start(), 1);  // a restart uses the same key
+    std::ifstream g(key, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(g)), {}), first);
+    EXPECT_NE(first, std::string(32, '\0'));
+}
+
+struct BadKey {
+    const char* name;
+    std::function<bool(const std::string& dir)> make;  // false: cannot be made here
+    const char* says;
+};
+
+void PrintTo(const BadKey& k, std::ostream* os) { *os << k.name; }
+
+class UnsafeKeys : public RemoteLibrary, public ::testing::WithParamInterface<BadKey> {};
+
+TEST_P(UnsafeKeys, AreRefusedWithOneClearLineAndNothingListens) {
+    if (!GetParam().make(ws_.Dir())) GTEST_SKIP() << "cannot make this file here";
+    EXPECT_EQ(Start(), 0);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].rfind("infoline:Remote control cannot use its key: ", 0), 0u) << Lines()[0];
+    EXPECT_NE(Lines()[0].find(GetParam().says), std::string::npos) << Lines()[0];
+    RawClient a;
+    EXPECT_FALSE(a.ConnectRaw(port_));
+}
+
+bool WriteKey(const std::string& path, std::size_t size, mode_t mode) {
+    std::ofstream(path, std::ios::binary) << std::string(size, 'k');
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnsafeKeys,
+    ::testing::Values(
+        BadKey{"ReadableByAll", [](const std::string& d) { return WriteKey(d + "/remote.key", 32, 0644); },
+               "remote.key can be read by others (mode 0644)"},
+        BadKey{"ReadableByTheGroup", [](const std::string& d) { return WriteKey(d + "/remote.key", 32, 0640); },
+               "mode 0640"},
+        BadKey{"Short", [](const std::string& d) { return WriteKey(d + "/remote.key", 31, 0600); },
+               "holds 31 bytes, not 32"},
+        BadKey{"Link",
+               [](const std::string& d) {
+                   return WriteKey(d + "/elsewhere", 32, 0600) &&
+                          ::symlink((d + "/elsewhere").c_str(), (d + "/remote.key").c_str()) == 0;
+               },
+               "is a symbolic link"},
+        BadKey{"Folder", [](const std::string& d) { return ::mkdir((d + "/remote.key").c_str(), 0700) == 0; },
+               "is not a plain file"},
+        BadKey{"SomeoneElses",
+               [](const std::string& d) {
+                   std::string p = d + "/remote.key";
+                   return WriteKey(p, 32, 0600) && ::chown(p.c_str(), ::geteuid() + 4242, -1) == 0;
+               },
+               "not to this user"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

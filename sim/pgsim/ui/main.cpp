@@ -8,9 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "platform/InstanceGuard.h"
+#include "remotelib/Handshake.h"
 #include "sim/pgsim/PgSimEngine.h"
 #include "sim/pgsim/PgSimOptions.h"
 #include "sim/pgsim/ui/PgSimWindow.h"
@@ -22,6 +27,18 @@ int g_signalPipe[2] = {-1, -1};
 void OnSignal(int) {
     char c = 1;
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// One pgsim per workspace: the guard's name is made from the workspace's full path.
+std::string GuardName(const std::string& workspace) {
+    std::error_code ec;
+    std::string full = std::filesystem::weakly_canonical(std::filesystem::absolute(workspace, ec), ec).string();
+    unsigned char hash[16];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(full.data()),
+                       full.size(), nullptr, 0);
+    char hex[2 * sizeof hash + 1];
+    sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+    return std::string("pgsim-") + hex;
 }
 
 bool HasDisplay() {
@@ -41,6 +58,26 @@ int main(int argc, char** argv) {
     }
     if (help) {
         std::printf("%s", pgsim::Usage().c_str());
+        return 0;
+    }
+    if (sodium_init() < 0) {
+        std::fprintf(stderr, "pgsim: cannot start the random generator\n");
+        return 2;
+    }
+    // A key that is there but not safe is refused; a missing one the console makes.
+    {
+        remoteauth::Key key;
+        bool missing = false;
+        if (!remoteauth::ReadKey(o.KeyPath(), key, message, &missing) && !missing) {
+            std::fprintf(stderr, "pgsim: %s\n", message.c_str());
+            return 2;
+        }
+        sodium_memzero(key.data(), key.size());
+    }
+    // A second pgsim for the same workspace hands over to the first.
+    auto guard = std::make_unique<platform::InstanceGuard>(GuardName(o.workspace));
+    if (!guard->Acquire()) {
+        std::printf("pgsim: already running for this workspace; brought it to the front\n");
         return 0;
     }
     if (!o.headless && !HasDisplay()) {
@@ -70,8 +107,20 @@ int main(int argc, char** argv) {
         window = std::make_unique<pgsim::Window>(engine);
         window->show();
     }
+    pgsim::Window* shown = window.get();
+    guard->SetRaiseHandler([&engine, shown] {  // on the guard's own thread
+        QMetaObject::invokeMethod(&engine, [&engine, shown] {
+            engine.Raise();
+            if (shown) {
+                shown->showNormal();
+                shown->raise();
+                shown->activateWindow();
+            }
+        }, Qt::QueuedConnection);
+    });
     engine.Begin();
     int rc = app->exec();
+    guard.reset();  // no more raise requests for an engine about to go
     std::printf("pgsim counts: %s\n", engine.CountsText().c_str());
     std::fflush(stdout);
     return rc;

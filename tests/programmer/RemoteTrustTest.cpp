@@ -1,0 +1,324 @@
+// Who may speak for the programmer: only a peer that proves it knows the workspace's key.
+// Strangers on the port, a fake console that pgsim connects to, unsafe key files, a second
+// pgsim for the same workspace and a pgsim whose console has gone, all as real processes
+// and real sockets on loopback.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "LinkFixture.h"
+
+extern char** environ;
+
+using namespace progtest;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::map<std::string, int> ReadCounts(const std::string& path) {
+    std::map<std::string, int> m;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        std::size_t eq = line.find('=');
+        if (eq != std::string::npos) m[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+    }
+    return m;
+}
+
+// Waits (real time, bounded) for a child to end; its exit status, or -1 when it did not.
+int WaitExit(pid_t pid, int ms = 10000) {
+    int status = 0;
+    bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, ms);
+    if (!ended) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// One line from a socket, at most ms of real time; "<none>" when none came.
+std::string ReadLine(int fd, int ms = 5000) {
+    std::string line;
+    bool got = WaitUntil([&] {
+        char c;
+        ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+        if (n == 0) return true;
+        if (n < 0) return false;
+        if (c == '\n') return true;
+        line += c;
+        return false;
+    }, ms);
+    return got ? line : "<none>";
+}
+
+class RemoteTrust : public LinkFixture {
+protected:
+    // pgsim started the way a person does it, in the workspace folder or, with --workspace,
+    // anywhere (here: in /). Its standard error goes to a file of the workspace.
+    pid_t StartPgsim(const std::vector<std::string>& args, const std::string& errName = "err.txt",
+                     const char* cwd = nullptr) {
+        std::vector<std::string> words{ZORV_PGSIM};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        std::string err = ws_->Dir() + "/" + errName;
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&fa, cwd ? cwd : ws_->Dir().c_str());
+        pid_t pid = 0;
+        int rc = ::posix_spawn(&pid, ZORV_PGSIM, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(rc, 0);
+        if (rc == 0) started_.push_back(pid);
+        return rc == 0 ? pid : -1;
+    }
+    std::vector<std::string> ByHand(const std::string& counts) {
+        return {"--headless", "--counts", ws_->Dir() + "/" + counts, "--retry", "50",
+                "--op-time", "0"};
+    }
+    std::size_t LogsStartingWith(const std::string& head) {
+        std::size_t n = 0;
+        for (auto& l : host_.Logs()) n += l.rfind(head, 0) == 0;
+        return n;
+    }
+    static constexpr const char* kRefused = "RMT > Remote control refused a connection from 127.0.0.1 port ";
+};
+
+// --- Strangers on the port -------------------------------------------------------------
+
+struct Intruder;
+void PrintTo(const Intruder& i, std::ostream* os);
+
+struct Intruder {
+    const char* name;
+    std::function<void(RawClient&)> act;  // after the TCP connection, before anything else
+    const char* reason;                   // the end of the console's log line
+};
+
+void PrintTo(const Intruder& i, std::ostream* os) { *os << i.name; }
+
+class Intruders : public RemoteTrust, public ::testing::WithParamInterface<Intruder> {};
+
+TEST_P(Intruders, AreClosedCountNothingAndLeaveThePlaceFree) {
+    // A real programmer ran an operation and went; the site still has it recorded.
+    ConnectClient();
+    RecordProgram();
+    client_.Close();
+    ASSERT_TRUE(WaitUntil([&] { return !lib_.ServerHasConnectedClient(); }));
+    host_.Clear();
+
+    RawClient intruder;
+    ASSERT_TRUE(intruder.ConnectRaw(port_));
+    GetParam().act(intruder);
+    ASSERT_TRUE(intruder.WaitClosed(remoteauth::kTimeoutMs + 3000));
+    std::string expected = std::string(GetParam().reason) + "\r\n";
+    ASSERT_TRUE(WaitUntil([&] { return LogsStartingWith(kRefused) == 1; }));
+    auto logs = host_.Logs();
+    ASSERT_EQ(logs.size(), 1u) << logs[0];
+    EXPECT_EQ(logs[0].substr(logs[0].size() - expected.size()), expected) << logs[0];
+    EXPECT_EQ(host_.Count(SiteEvent::OperationResult), 0u);
+    EXPECT_EQ(host_.Count(SiteEvent::Busy), 0u);
+    EXPECT_EQ(lib_.ServerHasConnectedClient(), 0);
+
+    // The real programmer comes next and its result counts.
+    ConnectClient();
+    EXPECT_TRUE(client_.Admitted());
+    Reply({"opresult: oprGood"});
+    EXPECT_EQ(host_.Count(SiteEvent::OperationResult), 1u);
+}
+
+void SendResults(RawClient& c) {
+    std::string lines;
+    for (int i = 0; i < 12; ++i) lines += "programisbusy\nopresult: oprGood\n";
+    c.Send(lines);
+}
+
+void WrongAnswer(RawClient& c) {
+    remoteauth::Nonce server;
+    ASSERT_TRUE(remoteauth::ParseHello(ReadLine(c.Fd()), server));
+    remoteauth::Key other{};  // not the workspace's key
+    other[0] = 1;
+    remoteauth::Nonce mine = remoteauth::RandomNonce();
+    c.Send(remoteauth::AuthLine(mine, remoteauth::ProgrammerProof(other, server, mine)) + "\n");
+    SendResults(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, Intruders,
+    ::testing::Values(
+        Intruder{"ResultLinesWithoutHandshake", SendResults,
+                 "it sent something else than the answer to the challenge"},
+        Intruder{"WrongAnswer", WrongAnswer, "wrong answer to the challenge (not this workspace's key)"},
+        Intruder{"Garbage", [](RawClient& c) { c.Send(std::string(300, '\xff')); },
+                 "it sent something else than the answer to the challenge"},
+        Intruder{"GoesAtOnce", [](RawClient& c) { c.Close(); },
+                 "it went before answering the challenge"},
+        Intruder{"Silence", [](RawClient&) {}, "no answer to the challenge within 2 s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RemoteTrust, SilentStrangerDoesNotKeepTheProgrammerOut) {
+    RawClient squatter;
+    ASSERT_TRUE(squatter.ConnectRaw(port_));
+    ConnectClient();  // while the stranger still holds its connection
+    EXPECT_TRUE(client_.Admitted());
+    Reply({"curdevice: Kolvar #### KV24C16"});
+    EXPECT_EQ(site_->Device(), "KV24C16");
+    ASSERT_TRUE(squatter.WaitClosed(remoteauth::kTimeoutMs + 3000));
+    EXPECT_TRUE(lib_.ServerHasConnectedClient());
+}
+
+// --- pgsim and a fake console ----------------------------------------------------------
+
+TEST_F(RemoteTrust, FakeConsoleLearnsNothingItCanReplay) {
+    // A stranger listens on a port and pgsim is pointed at it.
+    int fakePort = FreePort();
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(fakePort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    auto args = ByHand("counts.txt");
+    args.insert(args.end(), {"--port", std::to_string(fakePort)});
+    ASSERT_GT(StartPgsim(args), 0);
+
+    // The fake offers the same challenge twice and answers with a made-up proof, followed
+    // by a command.
+    const remoteauth::Nonce fixed = remoteauth::RandomNonce();
+    std::vector<std::string> answers;
+    for (int round = 0; round < 2; ++round) {
+        int fd = -1;
+        ASSERT_TRUE(WaitUntil([&] { return (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; }));
+        std::string hello = remoteauth::HelloLine(fixed) + "\n";
+        ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+        answers.push_back(ReadLine(fd));
+        std::string bogus = remoteauth::WelcomeLine(remoteauth::Mac{}) + "\nprogram\n";
+        ::send(fd, bogus.data(), bogus.size(), MSG_NOSIGNAL);
+        // pgsim says nothing more and closes.
+        EXPECT_EQ(ReadLine(fd), "");
+        char c;
+        EXPECT_EQ(::recv(fd, &c, 1, MSG_DONTWAIT), 0);
+        ::close(fd);
+    }
+    ::close(listener);
+    remoteauth::Nonce n;
+    remoteauth::Mac m;
+    ASSERT_TRUE(remoteauth::ParseAuth(answers[0], n, m)) << answers[0];
+    EXPECT_NE(answers[0], answers[1]);  // the same challenge gets a fresh answer each time
+    auto counts = ReadCounts(ws_->Dir() + "/counts.txt");
+    EXPECT_EQ(counts["connects"], 0);
+    EXPECT_EQ(counts["program"], 0);
+    EXPECT_NE(ReadAll(ws_->Dir() + "/err.txt").find("does not know the workspace's key"),
+              std::string::npos);
+
+    // Played back to the real console, the answer is refused: its challenge is another.
+    RawClient replay;
+    ASSERT_TRUE(replay.ConnectRaw(port_));
+    ASSERT_NE(ReadLine(replay.Fd()), "<none>");
+    replay.Send(answers[0] + "\n");
+    ASSERT_TRUE(replay.WaitClosed());
+    ASSERT_TRUE(WaitUntil([&] { return LogsStartingWith(kRefused) == 1; }));
+    EXPECT_EQ(lib_.ServerHasConnectedClient(), 0);
+}
+
+TEST_F(RemoteTrust, PgsimByHandFindsTheKeyInItsWorkspace) {
+    auto args = ByHand("counts.txt");
+    args.insert(args.end(), {"--workspace", ws_->Dir()});
+    ASSERT_GT(StartPgsim(args, "err.txt", "/"), 0);
+    ASSERT_TRUE(host_.WaitLog("RMT > Programmer is connected.\r\n"));
+    OnUiTimed([&] { site_->Operate(SITE_OP_VERIFY); });
+    ASSERT_TRUE(host_.WaitEvent(SiteEvent::OperationResult));
+    EXPECT_EQ(LogsStartingWith(kRefused), 0u);
+}
+
+// --- The key file ----------------------------------------------------------------------
+
+TEST_F(RemoteTrust, TheLibraryMadeAKeyOnlyItsOwnerCanRead) {
+    struct stat st{};
+    ASSERT_EQ(::lstat((ws_->Dir() + "/remote.key").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_size, 32);
+}
+
+TEST_F(RemoteTrust, PgsimRefusesAKeyOthersCanRead) {
+    ASSERT_EQ(::chmod((ws_->Dir() + "/remote.key").c_str(), 0644), 0);
+    pid_t pid = StartPgsim(ByHand("counts.txt"));
+    EXPECT_EQ(WaitExit(pid), 2);
+    EXPECT_NE(ReadAll(ws_->Dir() + "/err.txt").find("can be read by others (mode 0644)"),
+              std::string::npos) << ReadAll(ws_->Dir() + "/err.txt");
+    EXPECT_EQ(lib_.ServerHasConnectedClient(), 0);
+}
+
+// --- One pgsim per workspace, and its end ----------------------------------------------
+
+TEST_F(RemoteTrust, SecondPgsimHandsOverToTheFirstAndEnds) {
+    pid_t first = StartPgsim(ByHand("first.txt"), "err1.txt");
+    ASSERT_TRUE(host_.WaitLog("RMT > Programmer is connected.\r\n"));
+    pid_t second = StartPgsim(ByHand("second.txt"), "err2.txt");
+    EXPECT_EQ(WaitExit(second), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ReadCounts(ws_->Dir() + "/first.txt")["raised"] == 1; }));
+    EXPECT_EQ(ReadCounts(ws_->Dir() + "/first.txt")["connects"], 1);
+    EXPECT_FALSE(std::filesystem::exists(ws_->Dir() + "/second.txt"));  // it never ran
+    EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);  // the first goes on
+    EXPECT_EQ(LogsStartingWith(kRefused), 0u);
+}
+
+TEST_F(RemoteTrust, PgsimToldToCloseEndsWhenTheConsoleGoes) {
+    auto args = ByHand("counts.txt");
+    args.push_back("--ignore-close");  // a programmer that does not end on the command
+    pid_t pid = StartPgsim(args);
+    ASSERT_TRUE(host_.WaitLog("RMT > Programmer is connected.\r\n"));
+    lib_.SEND_CMD_CloseApp();
+    ASSERT_TRUE(WaitUntil([&] { return ReadCounts(ws_->Dir() + "/counts.txt")["close"] == 1; }));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+    lib_.MakeClientServertCloseConnectionAndFree();  // the console's release
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_EQ(ReadCounts(ws_->Dir() + "/counts.txt")["connects"], 1);
+}
+
+TEST_F(RemoteTrust, LaunchedPgsimEndsWhenItsConsoleIsGone) {
+    // A stand-in console process starts pgsim as the console does; this test adopts
+    // pgsim when the stand-in dies, as init would.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::string pidFile = ws_->Dir() + "/pgsim.pid";
+    std::string script = "\"$0\" \"$@\" </dev/null 2>" + ws_->Dir() + "/err.txt & echo $! >" +
+                         pidFile + "; wait";
+    std::vector<std::string> words{"/bin/sh", "-c", script, ZORV_PGSIM, "/enableremote:autoanswer"};
+    for (auto& w : ByHand("counts.txt")) words.push_back(w);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t console = 0;
+    ASSERT_EQ(::posix_spawn(&console, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+    pid_t pid = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string text = ReadAll(pidFile);
+        if (text.empty() || text.back() != '\n') return false;
+        pid = std::stoi(text);
+        return true;
+    }));
+    started_.push_back(pid);
+    ASSERT_TRUE(host_.WaitLog("RMT > Programmer is connected.\r\n"));
+
+    // The console dies: its process and its server go at once.
+    ::kill(console, SIGKILL);
+    ::waitpid(console, nullptr, 0);
+    lib_.MakeClientServertCloseConnectionAndFree();
+    int rc = WaitExit(pid);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(ReadAll(ws_->Dir() + "/err.txt").find("the console that started us has gone"),
+              std::string::npos);
+}
+
+}  // namespace
