@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/AboutDialog.h"
+#include "app/CZorvView.h"
 #include "app/FormStyle.h"
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
@@ -36,6 +37,18 @@ CMainFrame::CMainFrame() {
     // The idle update, as a frame does it between messages.
     if (auto* d = QAbstractEventDispatcher::instance())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { UpdateCommandUi(); });
+}
+
+CMainFrame::~CMainFrame() {
+    // Also a console whose window creation did not finish (it is no central widget yet).
+    CZorvView* view = dynamic_cast<CZorvView*>(centralWidget());
+    for (QObject* child : children())
+        if (!view) view = dynamic_cast<CZorvView*>(child);
+    if (view) {
+        view->OnDestroyWindow();
+        delete view;
+    }
+    logic_ = nullptr;
 }
 
 QAction* CMainFrame::AddMenuEntry(QMenu* menu, const char* text, uint32_t id) {
@@ -203,12 +216,14 @@ void CMainFrame::ComeToFront() {
 
 intptr_t CMainFrame::OnMessage(const platform::Message& m) {
     if (m.id == kComeToFront) ComeToFront();
-    if (m.id == msg::WM_APP_EXIT) {
-        exitApproved_ = true;
-        close();
-        QApplication::quit();
-    }
+    if (m.id == msg::WM_APP_EXIT) EndApproved();
     return 0;
+}
+
+void CMainFrame::EndApproved() {
+    exitApproved_ = true;
+    close();
+    QCoreApplication::exit(0);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

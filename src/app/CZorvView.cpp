@@ -12,10 +12,13 @@
 
 #include "app/CMainFrame.h"
 #include "app/MachineWindow.h"
+#include "app/console/ConsoleLink.h"
 #include "app/PlaceholderDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
+#include "platform/EndSignals.h"
 #include "platform/UiQueue.h"
+#include "programmer/RemoteLib.h"
 #include "programmer/Site.h"
 #include "programmer/ui/CWorkProjectDlg.h"
 #include "records/DatabaseSettings.h"
@@ -37,7 +40,8 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 
 void SetEndProcessHook(std::function<void(int)> hook) { g_endHook = std::move(hook); }
 
-void EndProcess(int code) {
+void EndProcess(int code, const std::string& reason) {
+    if (!reason.empty()) std::fprintf(stderr, "zorvcons: %s\n", reason.c_str());
     if (g_endHook) g_endHook(code);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -50,8 +54,10 @@ CZorvView::CZorvView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
     BuildForm();
     frame_->SetCommandTarget(logic_.get());
     if (!logic_->BindRemoteControl()) {
+        const std::string failure = "cannot load the remote-control library " + CRemoteLib::ConfiguredPath() + ": " +
+                                    logic_->Link().Library().BindError();
         ui::ShowMessage(nullptr, "Load remote control error!", "error", ui::Icon::Stop);
-        EndProcess(0);
+        EndProcess(kStartFailed, failure);
     }
     logic_->CreateProgrammerClient();
 }
@@ -82,7 +88,7 @@ bool CZorvView::OnCreate() {
     if (!guard_->Acquire()) EndProcess(0);
 
     // 4.-5. Database and login.
-    if (!ConnectDatabaseAndLogin()) EndProcess(0);
+    ConnectDatabaseAndLogin();
 
     // 6. The start-up window takes the log lines until the form is first shown.
     startup_ = new StartupWindow(this);
@@ -113,6 +119,8 @@ void CZorvView::OnInitialUpdate() {
     startup_ = nullptr;
     logView_ = std::make_unique<CRichViewInform>();
     logView_->Attach(logBox_);
+    for (const auto& [text, kind] : startupLines_) logView_->AppendText(text, kind);
+    startupLines_.clear();
     logic_->SetupDisplayControls();
     logic_->ShowLinkState();
     logic_->ResetTubeBars();
@@ -167,6 +175,8 @@ void CZorvView::OnExit() {
 }
 
 void CZorvView::OnDestroyWindow() {
+    if (windowDestroyed_) return;
+    windowDestroyed_ = true;
     if (logView_) logView_->SaveToDailyLog();
     if (logic_->LinkInUse() && logic_->ProjectLoaded()) logic_->UpdateWorkReport();
     if (auto* q = platform::UiQueue::Current()) {
@@ -177,15 +187,27 @@ void CZorvView::OnDestroyWindow() {
     logic_->CloseLineController();
 }
 
+void CZorvView::EndOnSignal(int signal) {
+    if (ending_) return;
+    ending_ = true;
+    logic_->LogLine(std::string("LOG > ") + platform::EndSignalWatch::Name(signal) + ": the program ends.\r\n");
+    // The operator's pause: the line comes to rest before its outputs are switched off.
+    if (logic_->LineRunning()) logic_->OnStart();
+    frame_->EndApproved();
+}
+
 // The records database ([DATABASE] Connection and Path) and the login dialog. The query
-// reports its diagnostics to the console; it lives until the console is destroyed.
-bool CZorvView::ConnectDatabaseAndLogin() {
+// reports its diagnostics to the console; it lives until the console is destroyed. Only
+// returns when the console goes on.
+void CZorvView::ConnectDatabaseAndLogin() {
     const std::string connection = records::ConnectionString(settings::ProfileFile());
-    if (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get()) !=
-        records::ui::StartupResult::Proceed)
-        return false;
+    std::string failure;
+    switch (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get(), &failure)) {
+        case records::ui::StartupResult::Proceed: break;
+        case records::ui::StartupResult::Exit: EndProcess(0);
+        case records::ui::StartupResult::Failed: EndProcess(kStartFailed, failure);
+    }
     logic_->SetQuery(query_.get());
-    return true;
 }
 
 // --- ConsoleForm -----------------------------------------------------------------------
@@ -193,6 +215,7 @@ bool CZorvView::ConnectDatabaseAndLogin() {
 bool CZorvView::AppendLog(const std::string& text, LogKind kind) {
     if (startup_) {
         startup_->View().AppendText(text, kind);
+        startupLines_.emplace_back(text, kind);
         return true;
     }
     if (logView_) {
