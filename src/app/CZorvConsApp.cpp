@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -61,6 +62,19 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
     if (started) started(app);
     const int code = qapp.exec();
     app.ExitInstance();
-    platform::Trace("==== ZorvCons : the process ends ====\r\n");
+    // What is left now are the main thread and those of the libraries (Qt's, the sound
+    // system's), by their names.
+    std::error_code ec;
+    int threads = 0;
+    std::string names;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != decltype(it)();
+         it.increment(ec)) {
+        ++threads;
+        std::FILE* f = std::fopen((it->path() / "comm").c_str(), "r");
+        char name[32] = {};
+        if (f && std::fgets(name, sizeof name, f)) names += " " + std::string(name, std::strcspn(name, "\n"));
+        if (f) std::fclose(f);
+    }
+    platform::Tracef("==== ZorvCons : released, %d thread(s) left:%s ====\r\n", threads, names.c_str());
     return code;
 }
