@@ -307,7 +307,10 @@ void CZorvView::SetButtonPicture(ControlId button, PictureId picture) {
     const QPixmap pm = pictures_.Get(picture);
     if (pm.isNull()) return;
     buttonPictures_[button] = picture;
-    b->setText(QString());  // the picture replaces the text
+    // The picture replaces the text; the text's mnemonic (Alt+X for E&xit) stays.
+    const QKeySequence mnemonic = b->shortcut();
+    b->setText(QString());
+    b->setShortcut(mnemonic);
     b->setIcon(QIcon(pm));
     b->setIconSize(pm.size());
     b->setProperty("picture", static_cast<int>(picture));
