@@ -76,3 +76,24 @@ TEST_F(ExitTest, AltXPressesExitAlsoWhenTheButtonShowsItsPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The console goes with the application's end, before its frame: the frame is still whole
+// (still a CMainFrame) while the console's release order runs and detaches from it.
+TEST_F(ConsoleTest, TheConsoleIsReleasedWhileItsFrameIsWhole) {
+    Start();
+    bool released = false, frameWhole = false;
+    QWidget* frameWidget = frame;
+    QObject::connect(view, &QObject::destroyed, [&] {
+        released = true;
+        frameWhole = dynamic_cast<CMainFrame*>(frameWidget) != nullptr;
+    });
+    app.reset();
+    frame = nullptr;
+    view = nullptr;
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(frameWhole);
+}
+
+}  // namespace
