@@ -28,6 +28,8 @@ CMainFrame::CMainFrame() {
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         screenWidth_ = s->geometry().width();
         screenHeight_ = s->geometry().height();
+        // The form is built after the frame, at the size that fits this screen.
+        formstyle::SetFitFactor(formstyle::FitFactorFor(s->availableGeometry().size()));
     }
     BuildMenu();
     BuildToolBar();
@@ -204,7 +206,13 @@ void CMainFrame::ShowAbout() {
 
 void CMainFrame::FitToForm() {
     QSize fit = sizeHint().expandedTo(QSize(std::min(screenWidth_, 1024), 740));
-    if (QScreen* s = screen()) fit = fit.boundedTo(s->availableGeometry().size());
+    if (QScreen* s = screen()) {
+        // The window manager's frame comes on top of the client size.
+        const QRect available = s->availableGeometry();
+        const QSize decoration = frameGeometry().size() - geometry().size();
+        fit = fit.boundedTo(available.size() - decoration);
+        if (!available.contains(frameGeometry().topLeft())) move(available.topLeft());
+    }
     setFixedSize(fit.expandedTo(minimumSizeHint()));
 }
 
