@@ -38,6 +38,8 @@ TEST_F(ConsoleTest, At150PercentTheFrameAndItsRightColumnFitTheScreen) {
     for (console::ControlId id : {console::IDC_START, console::IDC_PRJ, console::IDC_EMERGENCY, console::IDC_EXIT,
                                   console::IDC_PASS_TUBE, console::IDC_FAIL_TUBE, console::IDC_LAMP1})
         EXPECT_TRUE(inside(view->Control(id))) << "control " << id;
+    if (const char* shots = std::getenv("ZORV_SCREENSHOT_DIR"))
+        frame->grab().save(QString::fromUtf8(shots) + "/console-150-percent.png");
 }
 
 }  // namespace
