@@ -68,6 +68,8 @@ protected:
     }
     void TearDown() override {
         if (heldPort >= 0) close(heldPort);
+        console.Kill();
+        for (pid_t pid : ProgrammersInWorkspace(true)) kill(pid, SIGKILL);  // a failed test leaves none behind
         fs::remove_all(dir);
     }
     // The demo workspace on the given port, with a quick programmer simulator.
@@ -97,14 +99,16 @@ protected:
     }
     // The programmer simulators running in the workspace (their working directory), also
     // those whose console has gone.
-    int ProgrammersInWorkspace() {
-        int n = 0;
+    int ProgrammersInWorkspace() { return static_cast<int>(ProgrammersInWorkspace(true).size()); }
+    std::vector<pid_t> ProgrammersInWorkspace(bool) {
+        std::vector<pid_t> found;
         std::error_code ec;
         for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
             std::error_code e2;
-            if (Slurp(it->path() / "comm") == "pgsim\n" && fs::read_symlink(it->path() / "cwd", e2) == ws()) ++n;
+            if (Slurp(it->path() / "comm") == "pgsim\n" && fs::read_symlink(it->path() / "cwd", e2) == ws())
+                found.push_back(static_cast<pid_t>(std::atol(it->path().filename().c_str())));
         }
-        return n;
+        return found;
     }
     // Waits (real time, bounded) until no programmer simulator runs in the workspace.
     bool ProgrammersGone(int maxMs) {
@@ -195,6 +199,8 @@ TEST_F(Shutdown, APortThatCannotBeBoundIsReportedInTheConsoleLog) {
     EXPECT_NE(startup, std::string::npos) << log;
     EXPECT_NE(refused, std::string::npos) << log;
     EXPECT_LT(startup, refused) << log;
+    // The programmer simulator it started never reached the console: it is ended too.
+    EXPECT_TRUE(ProgrammersGone(10000)) << "the programmer simulator still runs";
 }
 
 }  // namespace
