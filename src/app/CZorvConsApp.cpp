@@ -61,6 +61,7 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
     up = true;
     if (started) started(app);
     const int code = qapp.exec();
+    up = false;  // a signal during the release (its waits may handle events) is not a second end
     app.ExitInstance();
     // What is left now are the main thread and those of the libraries (Qt's, the sound
     // system's), by their names.
