@@ -1,7 +1,7 @@
 // The end of the console as a process: Exit and the end signals run the whole release
 // order (the programmer simulator it started ends, the instance socket goes, no thread of
-// ours is left), the day's counts and program log survive a SIGTERM, and a start-up line
-// of the programmer link reaches the console log. The console runs on the demo-like
+// ours is left), the day's counts and program log survive a SIGTERM, a start-up line of
+// the programmer link reaches the console log, and a failed start ends with code 1. The console runs on the demo-like
 // workspace of tools/make-workspace.sh, driven by the console runner.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -201,6 +201,30 @@ TEST_F(Shutdown, APortThatCannotBeBoundIsReportedInTheConsoleLog) {
     EXPECT_LT(startup, refused) << log;
     // The programmer simulator it started never reached the console: it is ended too.
     EXPECT_TRUE(ProgrammersGone(10000)) << "the programmer simulator still runs";
+}
+
+// A start that fails ends with 1 and one line naming what failed; a signal while the login
+// waits ends like a cancelled login, with 0 and no such line.
+TEST_F(Shutdown, AFailedStartEndsWithOneAndALoginLeftBySignalWithZero) {
+    MakeWorkspace(LoopbackPort());
+    fs::rename(ws() / "DB" / "ZorvCons.db", ws() / "DB" / "elsewhere.db");
+    ASSERT_TRUE(Start("exit"));
+    EXPECT_EQ(console.WaitExit(30000), 1) << Slurp(out());
+    const std::string failed = Slurp(out());
+    EXPECT_NE(failed.find("[box DATABASE CONNECT ERROR]\n"
+                          "zorvcons: cannot connect to the database DRIVER={SQLite3};Database=DB/ZorvCons.db;"),
+              std::string::npos)
+        << failed;
+    EXPECT_EQ(failed.find("zorvcons:"), failed.rfind("zorvcons:")) << "one line";
+
+    fs::rename(ws() / "DB" / "elsewhere.db", ws() / "DB" / "ZorvCons.db");
+    ASSERT_TRUE(console.Start(ws().string(), (dir / "run").string(), out().string(), ZORV_RUNNER, {}));
+    // The signals are watched before the guard is taken, and the guard before the login.
+    for (int i = 0; i < 1000 && !fs::exists(socketFile()) && console.Running(); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists(socketFile())) << Slurp(out());
+    console.Signal(SIGTERM);
+    EXPECT_EQ(console.WaitExit(30000), 0) << Slurp(out());
+    EXPECT_EQ(Slurp(out()).find("zorvcons:"), std::string::npos) << Slurp(out());
 }
 
 }  // namespace
