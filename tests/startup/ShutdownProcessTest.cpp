@@ -218,6 +218,7 @@ TEST_F(Shutdown, AFailedStartEndsWithOneAndALoginLeftBySignalWithZero) {
     EXPECT_EQ(failed.find("zorvcons:"), failed.rfind("zorvcons:")) << "one line";
 
     fs::rename(ws() / "DB" / "elsewhere.db", ws() / "DB" / "ZorvCons.db");
+    fs::remove(socketFile());  // left by the early end, which releases nothing
     ASSERT_TRUE(console.Start(ws().string(), (dir / "run").string(), out().string(), ZORV_RUNNER, {}));
     // The signals are watched before the guard is taken, and the guard before the login.
     for (int i = 0; i < 1000 && !fs::exists(socketFile()) && console.Running(); ++i) usleep(10000);
