@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/AboutDialog.h"
+#include "app/CZorvView.h"
 #include "app/FormStyle.h"
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
@@ -27,6 +28,8 @@ CMainFrame::CMainFrame() {
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         screenWidth_ = s->geometry().width();
         screenHeight_ = s->geometry().height();
+        // The form is built after the frame, at the size that fits this screen.
+        formstyle::SetFitFactor(formstyle::FitFactorFor(s->availableGeometry().size()));
     }
     BuildMenu();
     BuildToolBar();
@@ -36,6 +39,18 @@ CMainFrame::CMainFrame() {
     // The idle update, as a frame does it between messages.
     if (auto* d = QAbstractEventDispatcher::instance())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { UpdateCommandUi(); });
+}
+
+CMainFrame::~CMainFrame() {
+    // Also a console whose window creation did not finish (it is no central widget yet).
+    CZorvView* view = dynamic_cast<CZorvView*>(centralWidget());
+    for (QObject* child : children())
+        if (!view) view = dynamic_cast<CZorvView*>(child);
+    if (view) {
+        view->OnDestroyWindow();
+        delete view;
+    }
+    logic_ = nullptr;
 }
 
 QAction* CMainFrame::AddMenuEntry(QMenu* menu, const char* text, uint32_t id) {
@@ -191,7 +206,13 @@ void CMainFrame::ShowAbout() {
 
 void CMainFrame::FitToForm() {
     QSize fit = sizeHint().expandedTo(QSize(std::min(screenWidth_, 1024), 740));
-    if (QScreen* s = screen()) fit = fit.boundedTo(s->availableGeometry().size());
+    if (QScreen* s = screen()) {
+        // The window manager's frame comes on top of the client size.
+        const QRect available = s->availableGeometry();
+        const QSize decoration = frameGeometry().size() - geometry().size();
+        fit = fit.boundedTo(available.size() - decoration);
+        if (!available.contains(frameGeometry().topLeft())) move(available.topLeft());
+    }
     setFixedSize(fit.expandedTo(minimumSizeHint()));
 }
 
@@ -203,12 +224,14 @@ void CMainFrame::ComeToFront() {
 
 intptr_t CMainFrame::OnMessage(const platform::Message& m) {
     if (m.id == kComeToFront) ComeToFront();
-    if (m.id == msg::WM_APP_EXIT) {
-        exitApproved_ = true;
-        close();
-        QApplication::quit();
-    }
+    if (m.id == msg::WM_APP_EXIT) EndApproved();
     return 0;
+}
+
+void CMainFrame::EndApproved() {
+    exitApproved_ = true;
+    close();
+    QCoreApplication::exit(0);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

@@ -21,6 +21,9 @@ public:
     static constexpr uint32_t kComeToFront = 0x400 + 0x7F0;
 
     CMainFrame();
+    // The console goes first, while the frame it talks to is still whole: its window's
+    // destruction, then its own.
+    ~CMainFrame() override;
     // The screen size remembered at creation (the console centres its start-up window).
     int ScreenWidth() const { return screenWidth_; }
     int ScreenHeight() const { return screenHeight_; }
@@ -28,6 +31,9 @@ public:
     void FitToForm();
     // Brings the window to the front (a second start asked for it).
     void ComeToFront();
+    // The end is approved (Exit confirmed, or an end signal): the frame closes and every
+    // event loop, a modal dialog's too, returns; the release follows the main loop.
+    void EndApproved();
 
     // The console that handles the menu and tool bar commands.
     void SetCommandTarget(ConsoleLogic* logic) { logic_ = logic; }

@@ -12,10 +12,13 @@
 
 #include "app/CMainFrame.h"
 #include "app/MachineWindow.h"
+#include "app/console/ConsoleLink.h"
 #include "app/PlaceholderDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
+#include "platform/EndSignals.h"
 #include "platform/UiQueue.h"
+#include "programmer/RemoteLib.h"
 #include "programmer/Site.h"
 #include "programmer/ui/CWorkProjectDlg.h"
 #include "records/DatabaseSettings.h"
@@ -39,7 +42,8 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 void SetEndProcessHook(std::function<void(int)> hook) { g_endHook = std::move(hook); }
 void SetLogTap(std::function<void(const std::string&)> tap) { g_logTap = std::move(tap); }
 
-void EndProcess(int code) {
+void EndProcess(int code, const std::string& reason) {
+    if (!reason.empty()) std::fprintf(stderr, "zorvcons: %s\n", reason.c_str());
     if (g_endHook) g_endHook(code);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -52,8 +56,10 @@ CZorvView::CZorvView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
     BuildForm();
     frame_->SetCommandTarget(logic_.get());
     if (!logic_->BindRemoteControl()) {
+        const std::string failure = "cannot load the remote-control library " + CRemoteLib::ConfiguredPath() + ": " +
+                                    logic_->Link().Library().BindError();
         ui::ShowMessage(nullptr, "Load remote control error!", "error", ui::Icon::Stop);
-        EndProcess(0);
+        EndProcess(kStartFailed, failure);
     }
     logic_->CreateProgrammerClient();
 }
@@ -84,7 +90,7 @@ bool CZorvView::OnCreate() {
     if (!guard_->Acquire()) EndProcess(0);
 
     // 4.-5. Database and login.
-    if (!ConnectDatabaseAndLogin()) EndProcess(0);
+    ConnectDatabaseAndLogin();
 
     // 6. The start-up window takes the log lines until the form is first shown.
     startup_ = new StartupWindow(this);
@@ -116,6 +122,8 @@ void CZorvView::OnInitialUpdate() {
     logView_ = std::make_unique<CRichViewInform>();
     logView_->Attach(logBox_);
     logView_->SetWriteThrough(true);  // every line shown is in the day's file at once
+    for (const auto& [text, kind] : startupLines_) logView_->AppendText(text, kind);
+    startupLines_.clear();
     logic_->SetupDisplayControls();
     logic_->ShowLinkState();
     logic_->ResetTubeBars();
@@ -170,6 +178,8 @@ void CZorvView::OnExit() {
 }
 
 void CZorvView::OnDestroyWindow() {
+    if (windowDestroyed_) return;
+    windowDestroyed_ = true;
     if (logView_) logView_->SaveToDailyLog();
     if (logic_->LinkInUse() && logic_->ProjectLoaded()) logic_->UpdateWorkReport();
     if (auto* q = platform::UiQueue::Current()) {
@@ -180,15 +190,27 @@ void CZorvView::OnDestroyWindow() {
     logic_->CloseLineController();
 }
 
+void CZorvView::EndOnSignal(int signal) {
+    if (ending_) return;
+    ending_ = true;
+    logic_->LogLine(std::string("LOG > ") + platform::EndSignalWatch::Name(signal) + ": the program ends.\r\n");
+    // The operator's pause: the line comes to rest before its outputs are switched off.
+    if (logic_->LineRunning()) logic_->OnStart();
+    frame_->EndApproved();
+}
+
 // The records database ([DATABASE] Connection and Path) and the login dialog. The query
-// reports its diagnostics to the console; it lives until the console is destroyed.
-bool CZorvView::ConnectDatabaseAndLogin() {
+// reports its diagnostics to the console; it lives until the console is destroyed. Only
+// returns when the console goes on.
+void CZorvView::ConnectDatabaseAndLogin() {
     const std::string connection = records::ConnectionString(settings::ProfileFile());
-    if (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get()) !=
-        records::ui::StartupResult::Proceed)
-        return false;
+    std::string failure;
+    switch (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get(), &failure)) {
+        case records::ui::StartupResult::Proceed: break;
+        case records::ui::StartupResult::Exit: EndProcess(0);
+        case records::ui::StartupResult::Failed: EndProcess(kStartFailed, failure);
+    }
     logic_->SetQuery(query_.get());
-    return true;
 }
 
 // --- ConsoleForm -----------------------------------------------------------------------
@@ -197,6 +219,7 @@ bool CZorvView::AppendLog(const std::string& text, LogKind kind) {
     if (g_logTap) g_logTap(text);
     if (startup_) {
         startup_->View().AppendText(text, kind);
+        startupLines_.emplace_back(text, kind);
         return true;
     }
     if (logView_) {
@@ -288,7 +311,10 @@ void CZorvView::SetButtonPicture(ControlId button, PictureId picture) {
     const QPixmap pm = pictures_.Get(picture);
     if (pm.isNull()) return;
     buttonPictures_[button] = picture;
-    b->setText(QString());  // the picture replaces the text
+    // The picture replaces the text; the text's mnemonic (Alt+X for E&xit) stays.
+    const QKeySequence mnemonic = b->shortcut();
+    b->setText(QString());
+    b->setShortcut(mnemonic);
     b->setIcon(QIcon(pm));
     b->setIconSize(pm.size());
     b->setProperty("picture", static_cast<int>(picture));

@@ -5,6 +5,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/FormStyle.h"
 #include "app/console/ConsoleForm.h"
@@ -33,10 +36,18 @@ public:
     ~CZorvView() override;
 
     // Console window creation: guard, database and login, start-up window, settings, line
-    // controller. False makes the creation fail. Early ends leave the process with code 0.
+    // controller. False makes the creation fail. A second copy and a cancelled login end
+    // the process with code 0; a database that cannot be connected or read ends it with
+    // kStartFailed after its box and one line on standard error.
     bool OnCreate();
     // Console window destruction: saves the log, writes the work report, stops timers.
+    // Runs once; later calls do nothing.
     void OnDestroyWindow();
+    // An end signal (SIGTERM, SIGINT, SIGHUP): a running line is paused first, then the
+    // program ends as after a confirmed Exit, without boxes. A repeated signal is ignored.
+    void EndOnSignal(int signal);
+    // The exit code of a start that failed (library, database).
+    static constexpr int kStartFailed = 1;
 
     ConsoleLogic& Logic() { return *logic_; }
     CRichViewInform* LogView() { return logView_.get(); }
@@ -105,7 +116,7 @@ private:
     void Press(console::ControlId id);
 
     // Steps that later subsystems fill; each is called in its place of the start-up.
-    bool ConnectDatabaseAndLogin();
+    void ConnectDatabaseAndLogin();
     void LoadPicturesAndFonts();
     void ApplyFonts();
     CProgressBar* Tube(int tube) const;
@@ -119,6 +130,11 @@ private:
     StartupWindow* startup_ = nullptr;
     std::unique_ptr<CRichViewInform> logView_;
     bool firstShown_ = false;
+    bool windowDestroyed_ = false;
+    bool ending_ = false;
+    // The start-up window's lines, shown again in the console log view at the first show
+    // (a port that cannot be bound is reported while the start-up window is up).
+    std::vector<std::pair<std::string, LogKind>> startupLines_;
     EmergencyTarget emergencyTarget_{*this};
 
     formstyle::Pictures pictures_;
@@ -138,8 +154,9 @@ private:
     std::map<uint32_t, int> buttonPictures_;
 };
 
-// Ends the process at once with the given code: nothing is released, nothing saved.
-[[noreturn]] void EndProcess(int code);
+// Ends the process at once with the given code: nothing is released, nothing saved. A
+// non-empty reason is printed as one line on standard error first.
+[[noreturn]] void EndProcess(int code, const std::string& reason = {});
 // Tests: called in place of ending the process (it must not return).
 void SetEndProcessHook(std::function<void(int)> hook);
 // The unattended run: sees each log line of the console as it is shown (null: none).

@@ -232,7 +232,7 @@ QWidget* CZorvView::BuildButtonPanel() {
     // The logo fills the room between the machine's buttons and Exit.
     logo_ = new QLabel(panel);
     logo_->setObjectName("logo");
-    logo_->setPixmap(formstyle::LoadPicture(PIC_LOGO));
+    logo_->setPixmap(formstyle::Fitted(formstyle::LoadPicture(PIC_LOGO)));
     logo_->setAlignment(Qt::AlignCenter);
     grid->addWidget(logo_, 4, 0, 1, 2);
     grid->setRowStretch(4, 1);

@@ -11,9 +11,26 @@
 
 namespace formstyle {
 
+namespace {
+double g_fit = 1.0;
+}
+
+void SetFitFactor(double factor) { g_fit = std::clamp(factor, 0.5, 1.0); }
+double FitFactor() { return g_fit; }
+
+double FitFactorFor(const QSize& available) {
+    if (available.isEmpty()) return 1.0;
+    return std::min({1.0, available.width() / 1024.0, available.height() / 740.0});
+}
+
+QPixmap Fitted(const QPixmap& picture) {
+    if (g_fit >= 1.0 || picture.isNull()) return picture;
+    return picture.scaled((QSizeF(picture.size()) * g_fit).toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 double Scale() {
     const int h = QFontMetrics(QApplication::font()).height();
-    return std::max(0.75, h / 14.0);
+    return std::max(0.75, h / 14.0) * g_fit;
 }
 
 int Scaled(int pixels) { return static_cast<int>(std::lround(pixels * Scale())); }
@@ -75,7 +92,7 @@ void Pictures::Load() {
     for (PictureId id : {PIC_CHIP_GREY, PIC_CHIP_WHITE, PIC_CHIP_HOURGLASS, PIC_CHIP_GREEN, PIC_CHIP_RED, PIC_EXIT,
                          PIC_START, PIC_PAUSE, PIC_RUN, PIC_EMERGENCY, PIC_CYCLE_END, PIC_TUBE_END, PIC_INPUT,
                          PIC_HOME, PIC_PROJECT})
-        pictures_[id] = LoadPicture(id);
+        pictures_[id] = Fitted(LoadPicture(id));
 }
 
 QPixmap Pictures::Get(console::PictureId id) const {

@@ -14,9 +14,18 @@ class QPalette;
 
 namespace formstyle {
 
-// The system font's height over 14 pixels.
+// The system font's height over 14 pixels, times the fit factor.
 double Scale();
 int Scaled(int pixels);
+// Below 1 when the screen's available area is smaller than the form's design size (a
+// high display scaling): fonts, spacings and pictures shrink by it so that the frame fits.
+void SetFitFactor(double factor);
+double FitFactor();
+// The fit factor for a screen's available area, against the frame's design size of
+// 1024 x 740 (1 when that fits).
+double FitFactorFor(const QSize& available);
+// A form picture at the fit factor (unchanged at 1).
+QPixmap Fitted(const QPixmap& picture);
 
 // A font of the first installed family whose cell (ascent + descent) is cellHeight
 // pixels; averageWidth > 0 narrows or widens it to that average character width.

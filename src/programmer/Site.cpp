@@ -32,6 +32,7 @@ CSite::~CSite() {
     progressBar_ = nullptr;
     CloseApplication();
     ReapChildren();
+    EndChildren();
 }
 
 void CSite::StopTimer() {

@@ -149,6 +149,9 @@ private:
     void OnChecksum(std::string_view value);
     bool StopIfBusyBeforeLoad();
     void ReapChildren();
+    // At the end of the client: a started programmer application that has not ended after
+    // the close request (one that never connected keeps trying to) is terminated.
+    void EndChildren();
 
     CRemoteLib& lib_;
     ISiteHost* owner_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -170,4 +171,18 @@ void CSite::ReapChildren() {
         else
             ++it;
     }
+}
+
+void CSite::EndChildren() {
+    for (pid_t pid : children_) ::kill(pid, SIGTERM);
+    // A bounded wait for them to go; what is left then is killed.
+    for (int i = 0; i < 20 && !children_.empty(); ++i) {
+        platform::SleepMs(50);
+        ReapChildren();
+    }
+    for (pid_t pid : children_) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    children_.clear();
 }

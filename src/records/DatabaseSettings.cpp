@@ -49,4 +49,50 @@ std::string ConnectionKeyword(const std::string& connectionString, const std::st
     return {};
 }
 
+std::string MaskPasswords(const std::string& connectionString) {
+    const std::string& s = connectionString;
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t eq = s.find_first_of("=;", pos);
+        if (eq == std::string::npos || s[eq] == ';') {  // no value: kept as it is
+            const std::size_t end = eq == std::string::npos ? s.size() : eq + 1;
+            out.append(s, pos, end - pos);
+            pos = end;
+            continue;
+        }
+        std::string key = s.substr(pos, eq - pos);
+        while (!key.empty() && key.front() == ' ') key.erase(0, 1);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        // A braced value may hold ';' and runs to its closing brace ("}}" is one brace).
+        std::size_t i = eq + 1;
+        while (i < s.size() && s[i] == ' ') ++i;
+        std::size_t valueEnd = i;
+        if (i < s.size() && s[i] == '{') {
+            std::size_t j = i + 1;
+            while (j < s.size()) {
+                if (s[j] == '}') {
+                    if (j + 1 < s.size() && s[j + 1] == '}') {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            valueEnd = j;
+        }
+        std::size_t end = s.find(';', valueEnd);
+        if (end == std::string::npos) end = s.size();
+        out.append(s, pos, eq + 1 - pos);
+        const bool secret = strcasecmp(key.c_str(), "pwd") == 0 || strcasecmp(key.c_str(), "password") == 0;
+        if (secret) out += "***";
+        else out.append(s, eq + 1, end - eq - 1);
+        if (end < s.size()) out += ';';
+        pos = end + 1;
+    }
+    return out;
+}
+
 }  // namespace records

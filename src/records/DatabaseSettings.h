@@ -31,4 +31,8 @@ std::string ConnectionString(const settings::IniFile& ini);
 // empty when absent. Braces around the value are kept off.
 std::string ConnectionKeyword(const std::string& connectionString, const std::string& keyword);
 
+// The connection string with the value of every password keyword (Pwd, Password, in any
+// case; a braced value whole) replaced by "***", for messages and logs.
+std::string MaskPasswords(const std::string& connectionString);
+
 }  // namespace records

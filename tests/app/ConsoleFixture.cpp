@@ -103,10 +103,9 @@ void ConsoleTest::TearDown() {
         view->OnDestroyWindow();
     }
     Pump();
-    delete frame;  // the view with it
+    app.reset();  // the frame, and the console with it
     frame = nullptr;
     view = nullptr;
-    app.reset();
     adapter.reset();
     platform::UiQueue::SetCurrent(nullptr);
     queue.reset();

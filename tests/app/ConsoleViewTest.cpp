@@ -1,5 +1,6 @@
 // The console form driven as the operator and the line controller drive it: clicks,
 // menu entries and the notification messages, on the simulated clock.
+#include <algorithm>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -370,10 +371,11 @@ TEST_F(ConsoleTest, LogLineOfKind0ShowsAsKind3) {
     Start();
     const std::string alarm = "ALM > Serial communication failed!\r\n";
     const std::string plain = "LOG > from the database layer\r\n";
+    auto* box = Ctl<QTextEdit>(IDC_LOG);
+    const int startupLines = box->document()->blockCount() - 1;  // the start-up window's, carried over
     SendFromWorker(msg::WMU_LOG_LINE, 1, reinterpret_cast<intptr_t>(alarm.c_str()));
     SendFromWorker(msg::WMU_LOG_LINE, 0, reinterpret_cast<intptr_t>(plain.c_str()));
-    auto* box = Ctl<QTextEdit>(IDC_LOG);
-    QTextBlock b = box->document()->findBlockByNumber(1);
+    QTextBlock b = box->document()->findBlockByNumber(startupLines + 1);
     ASSERT_EQ(b.text().toStdString(), "LOG > from the database layer");
     QTextCursor c(b);
     c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
@@ -421,9 +423,10 @@ TEST_P(SettingsDialog, LogsItsOpeningAndClosing) {
     EXPECT_EQ(flagWhileOpen, c.dialogFlag);
     EXPECT_EQ(line.flags & LF_DIALOG, 0u);
     const auto lines = Lines(LogText());
-    ASSERT_GE(lines.size(), 2u) << LogText();
-    EXPECT_EQ(lines[0], c.opened);
-    EXPECT_EQ(lines[1], c.closed);
+    // After the start-up window's lines, carried over into the console log view.
+    const auto opened = std::find(lines.begin(), lines.end(), c.opened);
+    ASSERT_TRUE(opened != lines.end() && opened + 1 != lines.end()) << LogText();
+    EXPECT_EQ(opened[1], c.closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -54,4 +54,46 @@ TEST_F(ExitTest, CancelLeavesEverythingAsItWas) {
     EXPECT_EQ(LogText(), before);
 }
 
+// The picture that replaces "E&xit" keeps its mnemonic: Alt+X presses Exit.
+TEST_F(ExitTest, AltXPressesExitAlsoWhenTheButtonShowsItsPicture) {
+    Start();
+    Ready();
+    line.state = LINE_READY;
+    auto* exit = Ctl<QPushButton>(console::IDC_EXIT);
+    ASSERT_TRUE(exit->text().isEmpty()) << "the picture has replaced the text";
+    EXPECT_EQ(exit->accessibleName(), QString("Exit"));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(exit->isDown()) << "the shortcut presses the button";
+    // The press is animated: the click follows on Qt's own short timer.
+    for (int i = 0; i < 100 && boxes.empty(); ++i) {
+        QTest::qWait(10);
+        Pump();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "EXIT");
+}
+
+}  // namespace
+
+namespace {
+
+// The console goes with the application's end, before its frame: the frame is still whole
+// (still a CMainFrame) while the console's release order runs and detaches from it.
+TEST_F(ConsoleTest, TheConsoleIsReleasedWhileItsFrameIsWhole) {
+    Start();
+    bool released = false, frameWhole = false;
+    QWidget* frameWidget = frame;
+    QObject::connect(view, &QObject::destroyed, [&] {
+        released = true;
+        frameWhole = dynamic_cast<CMainFrame*>(frameWidget) != nullptr;
+    });
+    app.reset();
+    frame = nullptr;
+    view = nullptr;
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(frameWhole);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The console's construction with the programmer link: a remote-control library that
-// cannot be loaded ends the process with code 0 after its box; a bound one gives the
+// cannot be loaded ends the process with code 1 after its box and one line naming it; a bound one gives the
 // console its programmer client and link LED. The real form runs offscreen.
 #include <QApplication>
 #include <cstdio>
@@ -47,9 +47,12 @@ namespace {
 }
 
 // The real end of the process is what the test watches.
-TEST(RemoteControlStart, AMissingLibraryShowsItsBoxAndEndsWithCodeZero) {
+TEST(RemoteControlStart, AMissingLibraryShowsItsBoxAndEndsAsAFailureNamingTheLibrary) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(StartWithoutLibrary(), ::testing::ExitedWithCode(0), "\\[box error: Load remote control error!\\]");
+    EXPECT_EXIT(StartWithoutLibrary(), ::testing::ExitedWithCode(1),
+                "\\[box error: Load remote control error!\\]\n"
+                "zorvcons: cannot load the remote-control library /nonexistent/libremotelb.so: "
+                "/nonexistent/libremotelb.so: cannot open shared object file: No such file or directory\n$");
 }
 
 TEST_F(ConsoleTest, TheBoundLibraryGivesTheConsoleItsClientAndLitLinkLed) {

@@ -33,17 +33,18 @@ protected:
         SetEndProcessHook([](int code) { throw ProcessEnded{code}; });
         int code = -1;
         try {
-            Start();
+            Start(iniText);
             ADD_FAILURE() << "the console went on";
         } catch (const ProcessEnded& e) {
             code = e.code;
         }
         // What the early end leaves behind is released by hand here (a real process ends).
-        if (app && app->Frame()) delete app->Frame();
+        app.reset();
         view = nullptr;
         frame = nullptr;
         return code;
     }
+    std::string iniText;
     std::string DatabaseConnection() const {
         return "DRIVER={SQLite3};Database=" + (dir / "ws" / "DB" / "ZorvCons.db").string() + ";Timeout=5000;";
     }
@@ -58,8 +59,9 @@ TEST_F(WorkConsoleTest, StartUpLogsInAMemberOfTheDatabase) {
     EXPECT_TRUE(view->Logic().Query()->IsConnected());
 }
 
-TEST_F(WorkConsoleTest, AMissingDatabaseShowsTheConnectErrorAndEndsWithCode0) {
+TEST_F(WorkConsoleTest, AMissingDatabaseShowsTheConnectErrorAndEndsAsAFailureNamingIt) {
     fs::remove(dir / "ws" / "DB" / "ZorvCons.db");
+    iniText = "[DATABASE]\nConnection=DRIVER={SQLite3};Database=%s;Timeout=5000;NoCreat=1;PWD={se;cret};\n";
     answerLogin = false;
     ModalDriver<records::ui::LoginDialog> login([](records::ui::LoginDialog* d) { d->reject(); });
     struct Box {
@@ -71,7 +73,13 @@ TEST_F(WorkConsoleTest, AMissingDatabaseShowsTheConnectErrorAndEndsWithCode0) {
         seen.push_back({caption, text});
         return ui::Answer::Ok;
     });
-    EXPECT_EQ(StartExpectingTheEnd(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartExpectingTheEnd(), CZorvView::kStartFailed);
+    // One line names the connection, its password masked, and the driver's message.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorvcons: cannot connect to the database "
+              "DRIVER={SQLite3};Database=DB/ZorvCons.db;Timeout=5000;NoCreat=1;PWD=***;: "
+              "SQLSTATE : HY000, 진단정보 : [SQLite]connect failed\n");
     EXPECT_FALSE(login.Ran());  // the login dialog never shows
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "DATABASE CONNECT ERROR");

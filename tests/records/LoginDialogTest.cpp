@@ -200,7 +200,9 @@ TEST_P(LoginDialogTest, StartupEndsWhenTheDatabaseIsMissing) {
     ModalDriver<LoginDialog> login([](LoginDialog* d) { d->reject(); });
     BoxAnswerer boxes;
     const std::string missing = "DRIVER={SQLite3};Database=" + db_.Folder() + "/DB/missing.db;Timeout=5000;NoCreat=1;";
-    EXPECT_EQ(ui::ConnectAndLogin(nullptr, query, member_, missing), ui::StartupResult::Exit);
+    std::string failure;
+    EXPECT_EQ(ui::ConnectAndLogin(nullptr, query, member_, missing, nullptr, &failure), ui::StartupResult::Failed);
+    EXPECT_EQ(failure.rfind("cannot connect to the database " + missing, 0), 0u) << failure;
     EXPECT_FALSE(login.Ran());  // the login dialog never shows
     EXPECT_FALSE(query);
     ASSERT_EQ(boxes.seen.size(), 1u);

@@ -16,14 +16,17 @@ struct ConsoleProcess {
     pid_t pid = -1;
     std::string out;  // file holding stdout and stderr
 
-    bool Start(const std::string& workspace, const std::string& runtime, const std::string& outFile) {
+    // program: the console (zorvcons) unless given; extraEnv: more NAME=VALUE entries.
+    bool Start(const std::string& workspace, const std::string& runtime, const std::string& outFile,
+               const std::string& program = ZORVCONS_BIN, const std::vector<std::string>& extraEnv = {}) {
         out = outFile;
         std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime,
                                         "HOME=" + workspace, "SDL_AUDIODRIVER=dummy"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string bin = ZORVCONS_BIN, ws = "--workspace", wsDir = workspace;
+        std::string bin = program, ws = "--workspace", wsDir = workspace;
         char* argv[] = {bin.data(), ws.data(), wsDir.data(), nullptr};
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -45,6 +48,9 @@ struct ConsoleProcess {
         }
         Kill();
         return -1;
+    }
+    void Signal(int sig) {
+        if (pid > 0) kill(pid, sig);
     }
     bool Running() {
         int status = 0;

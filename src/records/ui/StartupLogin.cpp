@@ -1,5 +1,8 @@
 #include "records/ui/StartupLogin.h"
 
+#include "common/Messages.h"
+#include "platform/UiQueue.h"
+#include "records/DatabaseSettings.h"
 #include "records/Query.h"
 #include "records/ui/LoginDialog.h"
 #include "widgets/MessageBox.h"
@@ -14,24 +17,54 @@ const char* const kConnectErrorText =
     "Fail to access to database!\n\nNot be database or uncorrected setup error ODBC.     \n\nClose this program.\n\n";
 const char* const kConnectErrorCaption = "DATABASE CONNECT ERROR";
 
+// Passes the query's diagnostic lines on to the console and keeps the first one, which
+// names what the driver refused.
+class DiagnosticCapture : public platform::MessageTarget {
+public:
+    explicit DiagnosticCapture(platform::MessageTarget* next) : next_(next) {}
+    intptr_t OnMessage(const platform::Message& m) override {
+        if (m.id == msg::WMU_LOG_LINE && m.lParam && first_.empty()) {
+            first_ = reinterpret_cast<const char*>(m.lParam);
+            while (!first_.empty() && (first_.back() == '\n' || first_.back() == '\r')) first_.pop_back();
+        }
+        return next_ ? next_->OnMessage(m) : 0;
+    }
+    std::string Failure(const char* what, const std::string& connectionString) const {
+        std::string line = std::string(what) + " " + MaskPasswords(connectionString);
+        if (!first_.empty()) line += ": " + MaskPasswords(first_);
+        return line;
+    }
+
+private:
+    platform::MessageTarget* next_;
+    std::string first_;
+};
+
 }  // namespace
 
 StartupResult ConnectAndLogin(QWidget* owner, std::unique_ptr<CQuery>& query, LoggedMember& member,
-                              const std::string& connectionString, platform::MessageTarget* notify) {
+                              const std::string& connectionString, platform::MessageTarget* notify,
+                              std::string* failure) {
+    DiagnosticCapture capture(notify);
     query = std::make_unique<CQuery>();
-    query->SetNotifyWindow(notify);
+    query->SetNotifyWindow(&capture);
     InstallNoticeBox(*query);
     if (!query->Connect(connectionString)) {
         ::ui::ShowMessage(owner, kConnectErrorText, kConnectErrorCaption, ::ui::Icon::Stop);
         query.reset();
-        return StartupResult::Exit;
+        if (failure) *failure = capture.Failure("cannot connect to the database", connectionString);
+        return StartupResult::Failed;
     }
     LoginDialog login(member, query.get(), settings::ProfileFile(), owner);
-    if (login.exec() != QDialog::Accepted) {
+    const int result = login.exec();
+    if (result != QDialog::Accepted) {
         query.reset();
-        return StartupResult::Exit;
+        if (result != LoginDialog::kDatabaseGone) return StartupResult::Exit;
+        if (failure) *failure = capture.Failure("cannot read the database", connectionString);
+        return StartupResult::Failed;
     }
     query->CloseStatement();
+    query->SetNotifyWindow(notify);
     return StartupResult::Proceed;
 }
 
