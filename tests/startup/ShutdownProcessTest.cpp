@@ -127,7 +127,9 @@ protected:
     fs::path ws() const { return dir / "ws"; }
     fs::path out() const { return dir / "console.out"; }
     fs::path trace() const { return dir / "trace.txt"; }
-    fs::path socketFile() const { return dir / "run" / "ZorvControlSoftwareForKolvar7100.sock"; }
+    fs::path socketFile() const {
+        return dir / "run" / ("ZorvControlSoftwareForKolvar7100-" + std::to_string(geteuid()) + ".sock");
+    }
 
     fs::path dir;
     int heldPort = -1;
