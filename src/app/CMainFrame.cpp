@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -209,11 +211,27 @@ void CMainFrame::FitToForm() {
     if (QScreen* s = screen()) {
         // The window manager's frame comes on top of the client size.
         const QRect available = s->availableGeometry();
-        const QSize decoration = frameGeometry().size() - geometry().size();
+        QSize decoration = frameGeometry().size() - geometry().size();
+        if (decoration.isEmpty()) {
+            // Before the window manager has framed the window its frame is not known yet:
+            // leave room for a title bar and borders, or the title goes off the screen.
+            const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+            decoration = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
+        }
         fit = fit.boundedTo(available.size() - decoration);
         if (!available.contains(frameGeometry().topLeft())) move(available.topLeft());
     }
     setFixedSize(fit.expandedTo(minimumSizeHint()));
+    // Once the window manager has framed and placed the window, pull its title bar back
+    // onto the screen if the placement left it outside.
+    QTimer::singleShot(300, this, [this] {
+        if (QScreen* s = screen()) {
+            const QRect available = s->availableGeometry();
+            const QRect outer = frameGeometry();
+            if (!available.contains(outer.topLeft()))
+                move(std::max(outer.left(), available.left()), std::max(outer.top(), available.top()));
+        }
+    });
 }
 
 void CMainFrame::ComeToFront() {
