@@ -43,7 +43,13 @@ void SetEndProcessHook(std::function<void(int)> hook) { g_endHook = std::move(ho
 void SetLogTap(std::function<void(const std::string&)> tap) { g_logTap = std::move(tap); }
 
 void EndProcess(int code, const std::string& reason) {
-    if (!reason.empty()) std::fprintf(stderr, "zorvcons: %s\n", reason.c_str());
+    if (!reason.empty()) {
+        // One line, whatever line breaks the driver's message holds.
+        std::string line = reason;
+        for (char& c : line)
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+        std::fprintf(stderr, "zorvcons: %s\n", line.c_str());
+    }
     if (g_endHook) g_endHook(code);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <fstream>
 
 #include "ConsoleFixture.h"
@@ -87,6 +88,23 @@ TEST_F(WorkConsoleTest, AMissingDatabaseShowsTheConnectErrorAndEndsAsAFailureNam
               "Fail to access to database!\n\nNot be database or uncorrected setup error ODBC.     \n\nClose this "
               "program.\n\n");
     EXPECT_FALSE(fs::exists(dir / "ws" / "DB" / "ZorvCons.db"));  // no empty database is left
+}
+
+TEST_F(WorkConsoleTest, ADriverMessageOverSeveralLinesIsReportedOnOneLine) {
+    // psqlODBC's refusal spans two lines ("... Connection refused\n\tIs the server running ...").
+    iniText = "[DATABASE]\nConnection=DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=zorv;Uid=op;"
+              "Pwd=topsecret;\n";
+    answerLogin = false;
+    ModalDriver<records::ui::LoginDialog> login([](records::ui::LoginDialog* d) { d->reject(); });
+    ui::SetAnswerHook([](const std::string&, const std::string&) { return ui::Answer::Ok; });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartExpectingTheEnd(), CZorvView::kStartFailed);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("zorvcons: cannot connect to the database ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
+    EXPECT_NE(err.find("Pwd=***;"), std::string::npos) << err;
+    EXPECT_EQ(err.find("topsecret"), std::string::npos) << err;
 }
 
 TEST_F(WorkConsoleTest, ACancelledLoginEndsWithCode0) {
