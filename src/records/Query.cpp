@@ -50,10 +50,16 @@ constexpr int kSqliteTimeoutMs = 50;  // the driver waits up to four times in on
 
 }  // namespace
 
-std::string BoundBusyWait(const std::string& connectionString) {
+namespace {
+bool IsSqlite(const std::string& connectionString) {
     std::string driver = ConnectionKeyword(connectionString, "Driver");
     for (char& c : driver) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (driver.find("sqlite") == std::string::npos) return connectionString;
+    return driver.find("sqlite") != std::string::npos;
+}
+}  // namespace
+
+std::string BoundBusyWait(const std::string& connectionString) {
+    if (!IsSqlite(connectionString)) return connectionString;
     // Every Timeout keyword goes; one with the bound is added (0 would wait for ever).
     std::string out;
     std::size_t pos = 0;
@@ -149,6 +155,10 @@ int CQuery::Connect(const std::string& connectionString) {
         SQLDisconnect(d_->dbc);
         return 0;
     }
+    // Other engines than SQLite (whose busy wait the connection string bounds) get the
+    // shortest query time-out ODBC knows, one second: a row another handler holds locked
+    // on a central server then refuses the statement instead of freezing the window.
+    if (!IsSqlite(in)) SQLSetStmtAttr(d_->stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
     connected_ = true;
     return 1;
 }

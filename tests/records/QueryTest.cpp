@@ -263,6 +263,31 @@ TEST(QueryBusy, ALockedSQLiteFileRefusesWithinTheBound) {
     EXPECT_FALSE(q.LastRefusedBusy());
 }
 
+// On a central server a table that another handler holds locked refuses the statement
+// after the one-second query time-out instead of waiting for the lock.
+TEST(QueryBusy, ALockedPostgreSQLTableRefusesWithinTheBound) {
+    TestDatabase db(Engine::PostgreSQL);
+    ZORV_REQUIRE(db);
+    db.Exec("CREATE TABLE scratch (n INTEGER)");
+    CQuery locker;
+    ASSERT_EQ(locker.Connect(db.ConnectionString()), 1);
+    // The server ends the locker by itself after 4 s, so the test ends also without a bound.
+    ASSERT_EQ(locker.Execute("SET idle_in_transaction_session_timeout = 4000"), 1);
+    ASSERT_EQ(locker.Execute("BEGIN"), 1);
+    ASSERT_EQ(locker.Execute("LOCK TABLE scratch IN ACCESS EXCLUSIVE MODE"), 1);
+    LogCapture log;
+    CQuery q;
+    q.SetNotifyWindow(&log);
+    ASSERT_EQ(q.Connect(db.ConnectionString()), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_TRUE(q.LastRefusedBusy()) << log.All();
+    ASSERT_EQ(locker.Execute("COMMIT"), 1);
+    EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 1) << log.All();
+    EXPECT_FALSE(q.LastRefusedBusy());
+}
+
 TEST(QueryBusy, OnlyTheSQLiteBusyWaitIsCut) {
     const struct {
         const char* in;

@@ -57,7 +57,6 @@ int LoopbackPort(int* held = nullptr) {
     return ntohs(a.sin_port);
 }
 
-bool PidAlive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
 class Shutdown : public ::testing::Test {
 protected:
