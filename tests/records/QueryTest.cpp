@@ -241,51 +241,43 @@ TEST(QueryConnect, UnknownDriverIsNotConnected) {
 }
 
 // A database that another connection holds locked refuses a statement within a moment,
-// whatever busy wait the connection string asks for; the refusal is reported as always.
-TEST(QueryBusy, ALockedSQLiteFileRefusesWithinTheBound) {
-    TestDatabase db(Engine::SQLite);
-    ZORV_REQUIRE(db);
-    db.Exec("CREATE TABLE scratch (n INTEGER)");
-    CQuery locker;
-    ASSERT_EQ(locker.Connect(db.ConnectionString()), 1);  // it asks for Timeout=5000
-    ASSERT_EQ(locker.Execute("BEGIN EXCLUSIVE"), 1);
-    LogCapture log;
-    CQuery q;
-    q.SetNotifyWindow(&log);
-    ASSERT_EQ(q.Connect(db.ConnectionString()), 1);
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-    EXPECT_TRUE(q.LastRefusedBusy());
-    EXPECT_NE(log.All().find("SQLSTATE : "), std::string::npos);
-    ASSERT_EQ(locker.Execute("COMMIT"), 1);
-    EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 1);
-    EXPECT_FALSE(q.LastRefusedBusy());
-}
-
-// On a central server a table that another handler holds locked refuses the statement
-// after the one-second query time-out instead of waiting for the lock.
-TEST(QueryBusy, ALockedPostgreSQLTableRefusesWithinTheBound) {
-    TestDatabase db(Engine::PostgreSQL);
+// whatever busy wait the connection string asks for; the refusal is reported as always,
+// and the statement goes through once the lock is gone.
+void ExpectALockedDatabaseRefusesWithinTheBound(Engine engine, std::initializer_list<const char*> lock,
+                                                std::chrono::seconds bound) {
+    TestDatabase db(engine);
     ZORV_REQUIRE(db);
     db.Exec("CREATE TABLE scratch (n INTEGER)");
     CQuery locker;
     ASSERT_EQ(locker.Connect(db.ConnectionString()), 1);
-    // The server ends the locker by itself after 4 s, so the test ends also without a bound.
-    ASSERT_EQ(locker.Execute("SET idle_in_transaction_session_timeout = 4000"), 1);
-    ASSERT_EQ(locker.Execute("BEGIN"), 1);
-    ASSERT_EQ(locker.Execute("LOCK TABLE scratch IN ACCESS EXCLUSIVE MODE"), 1);
+    for (const char* statement : lock) ASSERT_EQ(locker.Execute(statement), 1) << statement;
     LogCapture log;
     CQuery q;
     q.SetNotifyWindow(&log);
     ASSERT_EQ(q.Connect(db.ConnectionString()), 1);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, bound);
     EXPECT_TRUE(q.LastRefusedBusy()) << log.All();
+    EXPECT_NE(log.All().find("SQLSTATE : "), std::string::npos);
     ASSERT_EQ(locker.Execute("COMMIT"), 1);
     EXPECT_EQ(q.Execute("UPDATE scratch SET n = ?", {1}), 1) << log.All();
     EXPECT_FALSE(q.LastRefusedBusy());
+}
+
+TEST(QueryBusy, ALockedSQLiteFileRefusesWithinTheBound) {
+    // The connection string asks for Timeout=5000.
+    ExpectALockedDatabaseRefusesWithinTheBound(Engine::SQLite, {"BEGIN EXCLUSIVE"}, std::chrono::seconds(2));
+}
+
+// On a central server a table that another handler holds locked refuses the statement
+// after the one-second query time-out instead of waiting for the lock. The server ends
+// the locker by itself after 4 s, so the test ends also without the bound.
+TEST(QueryBusy, ALockedPostgreSQLTableRefusesWithinTheBound) {
+    ExpectALockedDatabaseRefusesWithinTheBound(Engine::PostgreSQL,
+                                               {"SET idle_in_transaction_session_timeout = 4000", "BEGIN",
+                                                "LOCK TABLE scratch IN ACCESS EXCLUSIVE MODE"},
+                                               std::chrono::seconds(3));
 }
 
 TEST(QueryBusy, OnlyTheSQLiteBusyWaitIsCut) {
