@@ -93,7 +93,7 @@ GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* par
     auto* handlerLabel = new QLabel("Handler", this);
     handler_ = Named(new QLineEdit(this), "handler");
     handler_->setMaxLength(static_cast<int>(keys::Handler.size - 1));
-    auto* save = Named(new QPushButton("&Save", this), "save");
+    auto* save = Named(new QPushButton("&Save", this), "generalSave");
 
     auto* top = new QHBoxLayout;
     top->addWidget(operation, 3);

@@ -76,7 +76,7 @@ TimesPage::TimesPage(TimingSettings& timings, QWidget* parent) : QWidget(parent)
     auto* byDefault = new QPushButton("&Default", this);
     byDefault->setObjectName("default");
     auto* save = new QPushButton("&Save", this);
-    save->setObjectName("save");
+    save->setObjectName("timesSave");
 
     auto* right = new QVBoxLayout;
     right->addWidget(frames[kFailure]);
