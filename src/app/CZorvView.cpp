@@ -25,6 +25,7 @@
 #include "records/Query.h"
 #include "records/ui/StartupLogin.h"
 #include "settings/IniFile.h"
+#include "settings/ui/SetupSheet.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
@@ -357,6 +358,11 @@ void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNo
 void CZorvView::RunPlaceholderDialog(const std::string& title) {
     PlaceholderDialog dlg(this, Q(title));
     dlg.exec();
+}
+
+void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
+    settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);
+    sheet.exec();
 }
 
 bool CZorvView::RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,

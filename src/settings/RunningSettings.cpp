@@ -7,15 +7,6 @@
 namespace settings {
 namespace {
 
-// One [TIMES] word: its key, its place in the record, its default and whether 0 from the
-// file is replaced too (value <= 0) or kept (value < 0).
-struct TimingWord {
-    const IntKey* key;
-    int32_t TimingSettings::*field;
-    int32_t def;
-    bool zeroTakesDefault;
-};
-
 const TimingWord kTimingWords[] = {
     {&keys::Buzzer, &TimingSettings::Buzzer, 3, false},
     {&keys::Blower, &TimingSettings::Blower, 5, false},
@@ -36,6 +27,8 @@ const TimingWord kTimingWords[] = {
 };
 
 }  // namespace
+
+std::span<const TimingWord> TimingWords() { return kTimingWords; }
 
 TimingSettings LoadTimings(const IniFile& f) {
     TimingSettings t;

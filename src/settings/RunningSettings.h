@@ -1,6 +1,7 @@
 #pragma once
 // The console's running settings, read once when the console window is created.
 #include <cstdint>
+#include <span>
 
 #include "settings/IniFile.h"
 
@@ -28,6 +29,19 @@ struct TimingSettings {
     int32_t ProgramSimulate = 0;  // quarter seconds
 };
 static_assert(sizeof(TimingSettings) == 18 * sizeof(int32_t));
+
+struct IntKey;
+
+// One [TIMES] word: its key, its place in the record, its default and whether 0 from the
+// file is replaced too (value <= 0) or kept (value < 0).
+struct TimingWord {
+    const IntKey* key;
+    int32_t TimingSettings::*field;
+    int32_t def;
+    bool zeroTakesDefault;
+};
+// The sixteen words in the order they are read and written (Buzzer first, DryerWork last).
+std::span<const TimingWord> TimingWords();
 
 struct RunningSettings {
     TimingSettings timings;

@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -23,6 +25,7 @@
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
+#include "widgets/MessageBox.h"
 
 using namespace console;
 
@@ -440,6 +443,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "LOG > Dialog Tube(51, 0) is closed.", true},
         DialogCase{ID_WORK_REPORT, "Work report", "LOG > Dialog Report(0) is opened.",
                    "LOG > Dialog Report(0) is closed.", false}));
+
+// Level 1 gets the whole sheet; switching to Remote Control there changes the port number,
+// so the console sets the programmer link up again (which marks the remote link in use)
+// and logs the new values.
+TEST_F(ConsoleTest, GeneralOptionsForLevelOneSetsTheLinkUpAgainWhenThePortChanged) {
+    Start("[CONFIGURATION]\nINTERFACE=0\nPORT=2\n");
+    Ready();
+    view->Logic().Member().level = 1;
+    ASSERT_TRUE(EntryEnabledWhenOpened(frame, ID_GENERAL_OPTIONS));
+    QStringList tabs;
+    ui::SetAnswerHook([](const std::string&, const std::string&) { return ui::Answer::Yes; });
+    WhileModal([&](QWidget* dlg) {
+        auto* host = dlg->findChild<QTabWidget*>("tabs");
+        ASSERT_NE(host, nullptr);
+        for (int i = 0; i < host->count(); ++i) tabs << host->tabText(i);
+        auto* remote = dlg->findChild<QRadioButton*>("remoteControl");
+        ASSERT_NE(remote, nullptr);
+        QTest::mouseClick(remote, Qt::LeftButton, {}, QPoint(8, remote->height() / 2));
+        QTest::mouseClick(dlg->findChild<QPushButton*>("generalSave"), Qt::LeftButton);
+    });
+    frame->MenuAction(ID_GENERAL_OPTIONS)->trigger();
+    Pump();
+    ui::SetAnswerHook(nullptr);
+    ASSERT_FALSE(tabs.isEmpty());
+    EXPECT_EQ(tabs.first(), "General");
+    EXPECT_TRUE(tabs.contains("Times "));
+    const auto lines = Lines(LogText());
+    const auto opened = std::find(lines.begin(), lines.end(), "LOG > Dialog General(2, 0, 6, 0) is opened.");
+    ASSERT_TRUE(opened != lines.end()) << LogText();
+    const auto closed = std::find(opened, lines.end(), "LOG > Dialog General(0, 200, 6, 0) is closed.");
+    ASSERT_TRUE(closed != lines.end()) << LogText();
+    // The remote link's set-up speaks between the two lines.
+    EXPECT_TRUE(std::any_of(opened, closed, [](const std::string& l) { return l.rfind("RMT > ", 0) == 0; }))
+        << LogText();
+    EXPECT_EQ(view->Logic().Running().port, 0);
+    EXPECT_EQ(line.flags & LF_DIALOG, 0u);
+}
 
 TEST_F(ConsoleTest, ToolBarSetupButtonOpensTheSameDialog) {
     Start();

@@ -11,6 +11,9 @@
 namespace platform {
 class MessageTarget;
 }
+namespace settings {
+struct RunningSettings;
+}
 
 class ConsoleForm {
 public:
@@ -65,6 +68,10 @@ public:
                                       int32_t /*tubeLength*/, bool& /*repeat*/) {
         return false;
     }
+
+    // Runs the setup sheet "General options" modally: all its pages when allPages (level 1),
+    // the General page alone otherwise. Its pages edit running and operation in place.
+    virtual void RunSetupSheet(bool /*allPages*/, settings::RunningSettings& /*running*/, int32_t& /*operation*/) {}
 
     // A modal yes/no box with the question icon and the exact text; true for Yes.
     virtual bool AskQuestion(const std::string& text, const std::string& caption) = 0;

@@ -309,7 +309,7 @@ void ConsoleLogic::OnGeneralOptions() {
     const char* line = "LOG > Dialog General(%d, %X, %X, %d) is %s.\r\n";
     LogLine(Format(line, running_.port, running_.options, operation_, running_.together, "opened"));
     const int32_t port = running_.port;
-    form_.RunPlaceholderDialog(member_.level == 1 ? "Setup" : "General options");
+    form_.RunSetupSheet(member_.level == 1, running_, operation_);
     if (running_.port != port) SetupProgrammerLink();
     SetCommandGroup(2, LinkInUse());
     LogLine(Format(line, running_.port, running_.options, operation_, running_.together, "closed"));
