@@ -24,6 +24,8 @@
 #include "records/DatabaseSettings.h"
 #include "records/Query.h"
 #include "records/ui/StartupLogin.h"
+#include "app/console/LineStatus.h"
+#include "settings/ui/CManualIoDlg.h"
 #include "settings/IniFile.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
@@ -356,6 +358,12 @@ void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNo
 
 void CZorvView::RunPlaceholderDialog(const std::string& title) {
     PlaceholderDialog dlg(this, Q(title));
+    dlg.exec();
+}
+
+void CZorvView::RunManualIoDialog(LineStatus& line) {
+    settings::ui::ManualIoLineOf<LineStatus> io(line);
+    settings::ui::CManualIoDlg dlg(io, this);
     dlg.exec();
 }
 

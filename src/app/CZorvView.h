@@ -86,6 +86,7 @@ public:
     void SetTitle(const std::string& title) override;
     void SetStatusNotice(const std::string& notice) override;
     void RunPlaceholderDialog(const std::string& title) override;
+    void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
                               bool& repeat) override;
     bool AskQuestion(const std::string& text, const std::string& caption) override;

@@ -11,6 +11,7 @@
 namespace platform {
 class MessageTarget;
 }
+class LineStatus;
 
 class ConsoleForm {
 public:
@@ -65,6 +66,9 @@ public:
                                       int32_t /*tubeLength*/, bool& /*repeat*/) {
         return false;
     }
+
+    // Runs the manual I/O dialog modally on the line controller's card operations.
+    virtual void RunManualIoDialog(LineStatus& /*line*/) {}
 
     // A modal yes/no box with the question icon and the exact text; true for Yes.
     virtual bool AskQuestion(const std::string& text, const std::string& caption) = 0;
