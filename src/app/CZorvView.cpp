@@ -24,6 +24,8 @@
 #include "records/DatabaseSettings.h"
 #include "records/Query.h"
 #include "records/ui/StartupLogin.h"
+#include "app/console/LineStatus.h"
+#include "settings/ui/CManualIoDlg.h"
 #include "settings/IniFile.h"
 #include "settings/ui/SetupSheet.h"
 #include "widgets/CColorStatic.h"
@@ -363,6 +365,12 @@ void CZorvView::RunPlaceholderDialog(const std::string& title) {
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
     settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);
     sheet.exec();
+}
+
+void CZorvView::RunManualIoDialog(LineStatus& line) {
+    settings::ui::ManualIoLineOf<LineStatus> io(line);
+    settings::ui::CManualIoDlg dlg(io, this);
+    dlg.exec();
 }
 
 bool CZorvView::RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,

@@ -87,6 +87,7 @@ public:
     void SetStatusNotice(const std::string& notice) override;
     void RunPlaceholderDialog(const std::string& title) override;
     void RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) override;
+    void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
                               bool& repeat) override;
     bool AskQuestion(const std::string& text, const std::string& caption) override;

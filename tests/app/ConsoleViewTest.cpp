@@ -435,7 +435,7 @@ TEST_P(SettingsDialog, LogsItsOpeningAndClosing) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, SettingsDialog,
     ::testing::Values(
-        DialogCase{ID_MANUAL_IO, "Manual I/O", "LOG > Dialog Manual I/O is opened.",
+        DialogCase{ID_MANUAL_IO, "MANUAL", "LOG > Dialog Manual I/O is opened.",
                    "LOG > Dialog Manual I/O is closed.", true},
         DialogCase{ID_GENERAL_OPTIONS, "General options", "LOG > Dialog General(2, 200, 6, 0) is opened.",
                    "LOG > Dialog General(2, 200, 6, 0) is closed.", true},

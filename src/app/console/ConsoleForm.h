@@ -14,6 +14,7 @@ class MessageTarget;
 namespace settings {
 struct RunningSettings;
 }
+class LineStatus;
 
 class ConsoleForm {
 public:
@@ -72,6 +73,9 @@ public:
     // Runs the setup sheet "General options" modally: all its pages when allPages (level 1),
     // the General page alone otherwise. Its pages edit running and operation in place.
     virtual void RunSetupSheet(bool /*allPages*/, settings::RunningSettings& /*running*/, int32_t& /*operation*/) {}
+
+    // Runs the manual I/O dialog modally on the line controller's card operations.
+    virtual void RunManualIoDialog(LineStatus& /*line*/) {}
 
     // A modal yes/no box with the question icon and the exact text; true for Yes.
     virtual bool AskQuestion(const std::string& text, const std::string& caption) = 0;

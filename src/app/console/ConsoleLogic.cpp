@@ -299,7 +299,7 @@ void ConsoleLogic::DialogOpen(bool open) { line_->SetFlags(LF_DIALOG, open); }
 void ConsoleLogic::OnManualIo() {
     DialogOpen(true);
     LogLine("LOG > Dialog Manual I/O is opened.\r\n");
-    form_.RunPlaceholderDialog("Manual I/O");
+    form_.RunManualIoDialog(Line());
     LogLine("LOG > Dialog Manual I/O is closed.\r\n");
     DialogOpen(false);
 }

@@ -33,6 +33,11 @@ public:
     virtual void SetTubeCount(int /*tube*/, int32_t /*count*/) {}
     // The running tube length the line controller compares the counts with.
     virtual void SetTubeLength(int32_t /*length*/) {}
+    // The card operations of the manual I/O dialog: the input image and output shadow
+    // bytes of port 0 or 1, and one output bit (0-15) switched, which writes its port.
+    virtual uint8_t GetInputByte(int /*port*/) const { return 0; }
+    virtual uint8_t GetOutputByte(int /*port*/) const { return 0; }
+    virtual void SetOutput(int /*bit*/, bool /*on*/) {}
 };
 
 class NoLineController final : public LineStatus {

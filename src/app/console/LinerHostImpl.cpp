@@ -39,6 +39,9 @@ public:
         if (Valid(tube)) liner_.SetTubeCount(tube - 1, count);
     }
     void SetTubeLength(int32_t length) override { liner_.SetTubeLength(length); }
+    uint8_t GetInputByte(int port) const override { return liner_.GetInputByte(port); }
+    uint8_t GetOutputByte(int port) const override { return liner_.GetOutputByte(port); }
+    void SetOutput(int bit, bool on) override { liner_.SetOutput(bit, on); }
 
 private:
     static bool Valid(int tube) { return tube == 1 || tube == 2; }

@@ -1,0 +1,201 @@
+#include "settings/ui/CManualIoDlg.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "common/Messages.h"
+#include "widgets/CLed.h"
+
+namespace settings::ui {
+namespace {
+
+// Output bit k's button label (bit k mod 8 of port k / 8).
+constexpr const char* kOutputLabels[CManualIoDlg::kBits] = {
+    "INPUT",  "HOME",   "MARKER", "SLIDER",     "LADE",       "RELEASE", "GRIPPER", "VFON",
+    "LAMP 1", "LAMP 2", "VIBRATOR", "R-TRANSFER", "L-TRANSFER", "SBLOWER", "BUZZER",  "PGM RESET"};
+
+// The END button's own picture: a stop sign beside the word.
+QPixmap DrawEndPicture() {
+    QPixmap pm(72, 28);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPolygonF octagon;
+    const double c = 14, r = 11, k = 0.4142 * r;
+    octagon << QPointF(c - k, c - r) << QPointF(c + k, c - r) << QPointF(c + r, c - k) << QPointF(c + r, c + k)
+            << QPointF(c + k, c + r) << QPointF(c - k, c + r) << QPointF(c - r, c + k) << QPointF(c - r, c - k);
+    p.setPen(QPen(QColor(120, 0, 0), 1));
+    p.setBrush(QColor(200, 30, 30));
+    p.drawPolygon(octagon);
+    p.setPen(QPen(Qt::white, 2.5));
+    p.drawLine(QPointF(c - 5, c), QPointF(c + 5, c));
+    QFont f("DejaVu Sans", 11, QFont::Bold);
+    p.setFont(f);
+    p.setPen(QColor(40, 40, 40));
+    p.drawText(QRect(30, 0, 42, 28), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("END"));
+    return pm;
+}
+
+}  // namespace
+
+intptr_t CManualIoDlg::PollTarget::OnMessage(const platform::Message& m) {
+    if (m.id == msg::WM_TIMER && m.wParam == kPollTimer) dlg_.Poll();
+    return 0;
+}
+
+CManualIoDlg::CManualIoDlg(ManualIoLine& line, QWidget* parent)
+    : QDialog(parent), line_(line), pollTarget_(*this) {
+    setWindowTitle(QStringLiteral("MANUAL"));
+    BuildControls();
+
+    queue_ = platform::UiQueue::Current();
+    if (queue_) {
+        queue_->SetTimer(&pollTarget_, kPollTimer, kPollMs);
+    } else {
+        fallbackTimer_ = new QTimer(this);
+        connect(fallbackTimer_, &QTimer::timeout, this, [this] { Poll(); });
+        fallbackTimer_->start(static_cast<int>(kPollMs));
+    }
+}
+
+CManualIoDlg::~CManualIoDlg() {
+    if (queue_) {
+        queue_->KillTimer(&pollTarget_, kPollTimer);
+        queue_->Forget(&pollTarget_);
+    }
+}
+
+QPushButton* CManualIoDlg::MakeOutput(int bit) {
+    auto* b = new QPushButton(QString::fromLatin1(kOutputLabels[bit]), this);
+    b->setObjectName(QStringLiteral("output%1").arg(bit));
+    b->setCheckable(true);
+    // Enter belongs to the dialog (it moves the focus), never to a toggle button.
+    b->setAutoDefault(false);
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("R-TRANSFER")) + 24);
+    connect(b, &QPushButton::clicked, this, [this, bit](bool pressed) { line_.SetOutput(bit, pressed); });
+    outputs_[bit] = b;
+    return b;
+}
+
+CLed* CManualIoDlg::MakeInput(int bit) {
+    auto* led = new CLed(this);
+    led->setObjectName(QStringLiteral("input%1").arg(bit));
+    led->setFixedSize(CLed::kSize, CLed::kSize);
+    led->SetLed(CLed::LED_GREEN, CLed::LED_OFF, CLed::LED_SQUARE);
+    inputs_[bit] = led;
+    return led;
+}
+
+void CManualIoDlg::BuildControls() {
+    // A frame of labelled LEDs, one row each.
+    auto ledFrame = [this](const char* title, std::initializer_list<std::pair<const char*, int>> rows) {
+        auto* box = new QGroupBox(QString::fromLatin1(title), this);
+        auto* grid = new QGridLayout(box);
+        int r = 0;
+        for (const auto& [label, bit] : rows) {
+            grid->addWidget(MakeInput(bit), r, 0);
+            grid->addWidget(new QLabel(QString::fromLatin1(label), box), r, 1);
+            ++r;
+        }
+        grid->setColumnStretch(1, 1);
+        return box;
+    };
+
+    // Cylinder Control: the cylinder and blower outputs, with the three cylinder position
+    // inputs beside their buttons.
+    auto* cylinders = new QGroupBox(QStringLiteral("Cylinder Control"), this);
+    auto* cylGrid = new QGridLayout(cylinders);
+    const std::pair<int, int> cylinderRows[] = {{0, 5}, {1, -1}, {2, -1}, {3, -1},  {4, -1},  {5, -1},
+                                                {6, -1}, {7, -1}, {11, 6}, {12, 7}, {13, -1}, {15, -1}};
+    int r = 0;
+    for (const auto& [bit, led] : cylinderRows) {
+        cylGrid->addWidget(MakeOutput(bit), r, 0);
+        if (led >= 0) cylGrid->addWidget(MakeInput(led), r, 1);
+        ++r;
+    }
+    cylGrid->setColumnMinimumWidth(1, CLed::kSize);
+
+    auto* lamps = new QGroupBox(QStringLiteral("Tower Lamp"), this);
+    auto* lampGrid = new QGridLayout(lamps);
+    const int lampBits[] = {8, 9, 10, 14};
+    for (int i = 0; i < 4; ++i) lampGrid->addWidget(MakeOutput(lampBits[i]), i / 2, i % 2);
+
+    QGroupBox* sw = ledFrame("SW Input", {{"RUN", 12}, {"EMER.", 13}, {"INPUT/HOME", 14}});
+    QGroupBox* fiver = ledFrame("Fiver Sensor", {{"QUEUE", 0}, {"INGRESS", 1}, {"LADE", 2}, {"EGRESS", 3}});
+    QGroupBox* tube = ledFrame("Tube Sensor", {{"PASS", 8},
+                                               {"FAIL", 9},
+                                               {"RESERVE", 4},
+                                               {"RESERVE", 10},
+                                               {"RESERVE", 11},
+                                               {"RESERVE", 15}});
+
+    endPicture_ = DrawEndPicture();
+    end_ = new QPushButton(this);
+    end_->setObjectName(QStringLiteral("end"));
+    end_->setAccessibleName(QStringLiteral("END"));
+    end_->setToolTip(QStringLiteral("END"));
+    end_->setIcon(QIcon(endPicture_));
+    end_->setIconSize(endPicture_.size());
+    end_->setAutoDefault(false);
+    connect(end_, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(sw);
+    right->addWidget(fiver);
+    right->addWidget(tube);
+    right->addStretch(1);
+    auto* left = new QVBoxLayout;
+    left->addWidget(cylinders);
+    left->addWidget(lamps);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(end_);
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(columns);
+    top->addLayout(bottom);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CManualIoDlg::Poll() {
+    for (int port = 0; port < 2; ++port) {
+        const uint8_t in = line_.GetInputByte(port);
+        if (const uint8_t changed = in ^ lastInput_[port]) {
+            for (int b = 0; b < 8; ++b) {
+                if (!(changed & (1u << b))) continue;
+                const bool on = in & (1u << b);
+                inputs_[port * 8 + b]->SetLed(CLed::LED_GREEN, on ? CLed::LED_ON : CLed::LED_OFF, CLed::LED_SQUARE);
+            }
+            lastInput_[port] = in;
+        }
+        const uint8_t out = line_.GetOutputByte(port);
+        if (const uint8_t changed = out ^ lastOutput_[port]) {
+            // setChecked, not a click: showing the card's state writes nothing back.
+            for (int b = 0; b < 8; ++b)
+                if (changed & (1u << b)) outputs_[port * 8 + b]->setChecked(out & (1u << b));
+            lastOutput_[port] = out;
+        }
+    }
+}
+
+void CManualIoDlg::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (focusWidget() == end_) accept();
+        else focusNextChild();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+}  // namespace settings::ui
