@@ -25,6 +25,7 @@
 #include "records/Query.h"
 #include "records/ui/StartupLogin.h"
 #include "settings/IniFile.h"
+#include "settings/ui/CTubeDlg.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
@@ -364,6 +365,13 @@ bool CZorvView::RunWorkProjectDialog(const std::string& fileExt, platform::Messa
     programmer::ui::CWorkProjectDlg dlg(console, fileExt, tubeLength, this);
     dlg.exec();
     repeat = dlg.Repeat();
+    return true;
+}
+
+bool CZorvView::RunTubeDialog(settings::ui::TubeValues& values) {
+    settings::ui::CTubeDlg dlg(values, this);
+    dlg.exec();
+    values = dlg.Values();
     return true;
 }
 

@@ -88,6 +88,7 @@ public:
     void RunPlaceholderDialog(const std::string& title) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
                               bool& repeat) override;
+    bool RunTubeDialog(settings::ui::TubeValues& values) override;
     bool AskQuestion(const std::string& text, const std::string& caption) override;
 
 protected:
