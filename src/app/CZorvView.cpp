@@ -27,6 +27,7 @@
 #include "app/console/LineStatus.h"
 #include "settings/ui/CManualIoDlg.h"
 #include "settings/IniFile.h"
+#include "settings/ui/CTubeDlg.h"
 #include "settings/ui/SetupSheet.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
@@ -378,6 +379,13 @@ bool CZorvView::RunWorkProjectDialog(const std::string& fileExt, platform::Messa
     programmer::ui::CWorkProjectDlg dlg(console, fileExt, tubeLength, this);
     dlg.exec();
     repeat = dlg.Repeat();
+    return true;
+}
+
+bool CZorvView::RunTubeDialog(settings::ui::TubeValues& values) {
+    settings::ui::CTubeDlg dlg(values, this);
+    dlg.exec();
+    values = dlg.Values();
     return true;
 }
 

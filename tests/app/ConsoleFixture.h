@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "app/CZorvConsApp.h"
@@ -31,9 +33,13 @@ public:
     uint32_t Flags() const override { return flags; }
     bool GetInput(int bit) const override { return (inputs >> bit) & 1u; }
     void SetFlags(uint32_t mask, bool on) override { flags = on ? (flags | mask) : (flags & ~mask); }
+    void SetTubeCount(int tube, int32_t count) override { tubeCounts.push_back({tube, count}); }
+    void SetTubeLength(int32_t length) override { tubeLength = length; }
     int32_t state = 0;
     uint32_t flags = 0;
     uint32_t inputs = 0;
+    std::vector<std::pair<int, int32_t>> tubeCounts;  // (tube, count) as the console handed them
+    int32_t tubeLength = -1;                          // -1: never handed
 };
 
 class ConsoleTest : public ::testing::Test {

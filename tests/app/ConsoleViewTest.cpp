@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "LOG > Dialog Manual I/O is closed.", true},
         DialogCase{ID_GENERAL_OPTIONS, "General options", "LOG > Dialog General(2, 200, 6, 0) is opened.",
                    "LOG > Dialog General(2, 200, 6, 0) is closed.", true},
-        DialogCase{ID_SETUP, "Tube length and target", "LOG > Dialog Tube(51, 0) is opened.",
+        DialogCase{ID_SETUP, "Tube length & Target", "LOG > Dialog Tube(51, 0) is opened.",
                    "LOG > Dialog Tube(51, 0) is closed.", true},
         DialogCase{ID_WORK_REPORT, "Work report", "LOG > Dialog Report(0) is opened.",
                    "LOG > Dialog Report(0) is closed.", false}));
@@ -490,7 +490,7 @@ TEST_F(ConsoleTest, ToolBarSetupButtonOpensTheSameDialog) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     Pump();
-    EXPECT_EQ(title, QString("Tube length and target"));
+    EXPECT_EQ(title, QString("Tube length & Target"));
     EXPECT_NE(LogText().find("LOG > Dialog Tube(51, 0) is closed."), std::string::npos);
 }
 

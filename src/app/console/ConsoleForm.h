@@ -7,6 +7,7 @@
 
 #include "app/console/ConsoleIds.h"
 #include "common/Types.h"
+#include "settings/ui/TubeValues.h"
 
 namespace platform {
 class MessageTarget;
@@ -76,6 +77,10 @@ public:
 
     // Runs the manual I/O dialog modally on the line controller's card operations.
     virtual void RunManualIoDialog(LineStatus& /*line*/) {}
+
+    // Runs the tube length and target dialog modally on values and leaves in them what
+    // the dialog stored. False when there is no dialog to run (values stay as they were).
+    virtual bool RunTubeDialog(settings::ui::TubeValues& /*values*/) { return false; }
 
     // A modal yes/no box with the question icon and the exact text; true for Yes.
     virtual bool AskQuestion(const std::string& text, const std::string& caption) = 0;

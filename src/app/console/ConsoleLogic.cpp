@@ -95,6 +95,12 @@ void ConsoleLogic::ShowTubeLength(int32_t length) {
     form_.SetTubeRange(shown);
 }
 
+void ConsoleLogic::TakeTubeLength(int32_t length) {
+    running_.tubeLength = length;
+    ShowTubeLength(length);
+    line_->SetTubeLength(length);
+}
+
 void ConsoleLogic::ResetTubeBars() {
     for (int tube : {1, 2}) {
         form_.SetTubeBarKind(tube, 0);
@@ -319,9 +325,13 @@ void ConsoleLogic::OnGeneralOptions() {
 void ConsoleLogic::OnSetup() {
     DialogOpen(true);
     LogLine(Format("LOG > Dialog Tube(%d, %d) is opened.\r\n", running_.tubeLength, target_));
-    // The dialog gets the two tube counts as the bars show them and may correct them.
-    const int32_t counts[2] = {form_.TubeBarPos(1), form_.TubeBarPos(2)};
-    form_.RunPlaceholderDialog("Tube length and target");
+    // The dialog gets the two tube counts as the bars show them and may correct them; it
+    // writes the length to the INI file itself.
+    settings::ui::TubeValues v{running_.tubeLength, form_.TubeBarPos(1), form_.TubeBarPos(2), target_};
+    form_.RunTubeDialog(v);
+    if (v.length != running_.tubeLength) TakeTubeLength(v.length);
+    if (v.target != target_) ShowTarget(v.target);
+    const int32_t counts[2] = {v.passCount, v.failCount};
     for (int tube : {1, 2}) {
         line_->SetTubeCount(tube, counts[tube - 1]);
         if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_TUBE_COUNT, tube, counts[tube - 1]);

@@ -96,6 +96,8 @@ public:
     void SetupDisplayControls();
     // 0 is shown as 51; the number goes to 1801 and both tube bars get the range.
     void ShowTubeLength(int32_t length);
+    // A new running tube length: shown, and handed to the line controller.
+    void TakeTubeLength(int32_t length);
     // Both tube bars inactive at position 0.
     void ResetTubeBars();
     void ShowCounts(int32_t pass, int32_t fail);

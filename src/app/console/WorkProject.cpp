@@ -191,10 +191,8 @@ intptr_t ConsoleLogic::OnWorkProject(const programmer::WorkProjectSource* dialog
 
     const int32_t tubeLength = dialog->TubeLength();
     if (tubeLength != running_.tubeLength) {
-        running_.tubeLength = tubeLength;
         settings::keys::TubeLength.Write(tubeLength);
-        ShowTubeLength(tubeLength);
-        line_->SetTubeLength(tubeLength);
+        TakeTubeLength(tubeLength);
     }
 
     files_.Replace(folder, dialog->FileExtension(), dialog->ProjectMode(), items);

@@ -19,6 +19,7 @@ Look LookOf(ButtonPicture picture) {
         case ButtonPicture::Applied: return {"APPLIED", QColor(120, 210, 120), QColor(30, 140, 50), QColor(255, 255, 255)};
         case ButtonPicture::Delete: return {"DELETE", QColor(240, 130, 120), QColor(170, 30, 30), QColor(255, 255, 255)};
         case ButtonPicture::Close: return {"CLOSE", QColor(140, 170, 230), QColor(40, 70, 150), QColor(255, 255, 255)};
+        case ButtonPicture::Update: return {"UPDATE", QColor(250, 200, 110), QColor(200, 120, 20), QColor(255, 255, 255)};
     }
     return {"", Qt::white, Qt::white, Qt::black};
 }

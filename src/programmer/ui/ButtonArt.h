@@ -1,5 +1,6 @@
 #pragma once
-// The work project dialog's button pictures, drawn in code.
+// The button pictures of the work project dialog and the tube length and target dialog,
+// drawn in code.
 #include <QPixmap>
 
 namespace programmer::ui {
@@ -9,6 +10,7 @@ enum class ButtonPicture {
     Applied,  // reading APPLIED: the console took the work project
     Delete,
     Close,
+    Update,   // the tube length and target dialog's Update
 };
 
 QPixmap DrawButtonPicture(ButtonPicture picture);
