@@ -1,5 +1,6 @@
 // The manual I/O dialog driven by clicks and key presses over the line controller's card
 // operations (CIoCard on the simulated card); its 200 ms poll runs on the simulated clock.
+#include "tests/widgets/TestApp.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,13 +27,6 @@ namespace {
 
 using settings::ui::CManualIoDlg;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "settings_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives to the end of the process
-    return *app;
-}
 
 class NoOutput : public CLineOutput {
 public:
@@ -42,7 +36,7 @@ public:
 class ManualIoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApp();
         clock = &platform::SimClock::Install();
         queue = std::make_unique<platform::UiQueue>();
         adapter = std::make_unique<platform::QtUiAdapter>(*queue);  // the queue on Qt's loop, as in the program

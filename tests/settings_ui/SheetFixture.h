@@ -1,6 +1,7 @@
 #pragma once
 // The setup sheet's test bench: a Qt application, a scratch folder with its INI file and a
 // serial device tree (sysfs-like) of its own, message boxes answered from a script.
+#include "tests/widgets/TestApp.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -28,13 +29,6 @@
 
 namespace sheet_test {
 
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "settings_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 struct Box {
     std::string text, caption;
@@ -43,7 +37,7 @@ struct Box {
 class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApp();
         settings::SetProfilePath(ini.path);
         sys = ini.dir / "sys-class-tty";
         std::filesystem::create_directories(sys);

@@ -1,5 +1,6 @@
 // The tube length and target dialog driven by clicks and key presses, with message boxes
 // answered from a script and the INI file of a scratch folder compared byte for byte.
+#include "tests/widgets/TestApp.h"
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,13 +28,6 @@ namespace {
 using settings::ui::CTubeDlg;
 using settings::ui::TubeValues;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "settings_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives to the end of the process
-    return *app;
-}
 
 const std::string kIni =
     "[IO]\r\nDriver=sim\r\n[CONFIGURATION]\r\nINTERFACE=512\r\nTUBE LENGTH=51\r\nPORT=2\r\n; kept\r\n";
@@ -58,7 +52,7 @@ std::ostream& operator<<(std::ostream& o, const Box& b) { return o << b.caption 
 class TubeDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        TestApp();
         ASSERT_TRUE(scratch.isValid());
         iniPath = scratch.filePath("ZorvCons.ini").toStdString();
         std::ofstream(iniPath, std::ios::binary) << kIni;
