@@ -190,6 +190,12 @@ int CPort::StartMonitoring() {
     if (thread_.Running() || fd_ < 0) return 0;
     ResetEvent(shutdownFd_);
     ResetEvent(sendFd_);
+    {
+        // Both queues are purged as monitoring starts, here rather than on the new thread,
+        // so that a byte arriving after StartMonitoring returned is never discarded.
+        std::lock_guard<std::mutex> g(lock_);
+        tcflush(fd_, TCIOFLUSH);
+    }
     return thread_.Start([this] { Run(); }, platform::Priority::Normal, "serial-port") ? 1 : 0;
 }
 
@@ -204,10 +210,6 @@ void CPort::Send(const char* text) {
 }
 
 void CPort::Run() {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        tcflush(fd_, TCIOFLUSH);
-    }
     for (;;) {
         pollfd p[3] = {{shutdownFd_, POLLIN, 0}, {gone_ ? -1 : fd_, POLLIN, 0}, {sendFd_, POLLIN, 0}};
         if (poll(p, 3, -1) < 0) {
