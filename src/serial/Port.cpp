@@ -196,10 +196,12 @@ int CPort::StartMonitoring() {
         std::lock_guard<std::mutex> g(lock_);
         tcflush(fd_, TCIOFLUSH);
     }
-    return thread_.Start([this] { Run(); }, platform::Priority::Normal, "serial-port") ? 1 : 0;
+    // The thread waits in poll on the device: simulated time must not wait for it.
+    return thread_.Start([this] { Run(); }, platform::Priority::Normal, "serial-port", false) ? 1 : 0;
 }
 
 void CPort::Send(const char* text) {
+    if (!text) text = "";
     {
         std::lock_guard<std::mutex> g(lock_);
         const std::size_t n = strnlen(text, kSendBufferSize - 1);
@@ -214,6 +216,7 @@ void CPort::Run() {
         pollfd p[3] = {{shutdownFd_, POLLIN, 0}, {gone_ ? -1 : fd_, POLLIN, 0}, {sendFd_, POLLIN, 0}};
         if (poll(p, 3, -1) < 0) {
             if (errno == EINTR) continue;
+            // The wait itself is broken (no memory): going on would spin.
             ReportError("WaitCommEvent()", errno);
             return;
         }

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -25,6 +26,7 @@
 
 #include "common/Messages.h"
 #include "common/Types.h"
+#include "platform/Clock.h"
 #include "platform/UiQueue.h"
 #include "serial/Port.h"
 #include "settings/IniFile.h"
@@ -111,9 +113,11 @@ protected:
         // COMn is <dir>/com<n-1>; com2 (COM3) leads to the pty.
         fs::create_symlink(slavePath_, dir_ + "/com2");
         ASSERT_TRUE(settings::keys::SerialDevice.Write(dir_ + "/com%d"));
+        ui_ = std::make_unique<platform::PlainUiThread>();
     }
     void TearDown() override {
-        ui_.Invoke([&] { port_.reset(); });
+        if (ui_) ui_->Invoke([&] { port_.reset(); });
+        ui_.reset();
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
         settings::SetProfilePath("ZorvCons.ini");
@@ -125,7 +129,7 @@ protected:
     // thread, as the console does.
     int Open(int n, uint8_t rts = 0, uint32_t baud = 9600) {
         int r = -1;
-        ui_.Invoke([&] {
+        ui_->Invoke([&] {
             port_ = std::make_unique<CPort>();
             r = port_->Open(&owner_, n, baud, 8, 0, 0, 0, rts);
         });
@@ -166,7 +170,7 @@ protected:
     std::string dir_, slavePath_;
     int master_ = -1, slave_ = -1;
     Recorder owner_;
-    platform::PlainUiThread ui_;
+    std::unique_ptr<platform::PlainUiThread> ui_;
     std::unique_ptr<CPort> port_;
 };
 
@@ -266,12 +270,12 @@ TEST_F(PortTest, HeldByAnotherPortObjectTooAndFreeAgainAfterIt) {
     ASSERT_EQ(Open(3), 1);
     CPort second;
     int r = -1;
-    ui_.Invoke([&] { r = second.Open(&owner_, 3, 9600, 8, 0, 0, 0, 0); });
+    ui_->Invoke([&] { r = second.Open(&owner_, 3, 9600, 8, 0, 0, 0, 0); });
     EXPECT_EQ(r, 0);
     ASSERT_EQ(owner_.Lines().size(), 1u);
     EXPECT_EQ(owner_.Lines()[0].text, ErrLine("CreateFile", "Device or resource busy", 3));
-    ui_.Invoke([&] { port_.reset(); });
-    ui_.Invoke([&] { r = second.Open(&owner_, 3, 9600, 8, 0, 0, 0, 0); });
+    ui_->Invoke([&] { port_.reset(); });
+    ui_->Invoke([&] { r = second.Open(&owner_, 3, 9600, 8, 0, 0, 0, 0); });
     EXPECT_EQ(r, 1);
 }
 
@@ -374,7 +378,7 @@ class PortSendTest : public PortTest, public ::testing::WithParamInterface<SendC
 
 TEST_P(PortSendTest, SendsTheTextUpToItsEnd) {
     OpenAndMonitor();
-    ui_.Invoke([&] { port_->Send(GetParam().text.c_str()); });
+    ui_->Invoke([&] { port_->Send(GetParam().text.c_str()); });
     EXPECT_EQ(FromPort(GetParam().sent.size()), GetParam().sent);
 }
 
@@ -409,7 +413,7 @@ TEST_F(PortTest, DestructionWhileTheThreadWaitsEndsItBeforeThePortCloses) {
     for (int i = 0; i < 2500 && CountThreads("serial-port") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(CountThreads("serial-port"), 1);
-    ui_.Invoke([&] { port_.reset(); });
+    ui_->Invoke([&] { port_.reset(); });
     EXPECT_EQ(CountThreads("serial-port"), 0);
     // A thread still polling a closed port would have reported it.
     EXPECT_TRUE(owner_.Lines().empty());
@@ -421,11 +425,11 @@ TEST_F(PortTest, DestructionWhileAByteIsOnItsWayToTheUi) {
     // The UI thread destroys the port while the thread is blocked in the send of a byte:
     // the join handles that byte, the thread then sees the shutdown before reading on.
     OpenAndMonitor();
-    ui_.Invoke([&] {
+    ui_->Invoke([&] {
         ToPort("ABC");
-        for (int i = 0; i < 2500 && !ui_.Queue().SentPending().IsSet(); ++i)
+        for (int i = 0; i < 2500 && !ui_->Queue().SentPending().IsSet(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(ui_.Queue().SentPending().IsSet());
+        ASSERT_TRUE(ui_->Queue().SentPending().IsSet());
         port_.reset();
     });
     EXPECT_EQ(owner_.Bytes(), "A");
@@ -447,12 +451,49 @@ TEST_F(PortTest, PeerClosingGivesOneErrorLineAndAQuietThread) {
     const uint64_t before = port_->Wakeups();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(port_->Wakeups(), before);
-    ui_.Invoke([&] { port_->Send("late"); });
-    ui_.Invoke([] {});
+    ui_->Invoke([&] { port_->Send("late"); });
+    ui_->Invoke([] {});
     EXPECT_EQ(owner_.Lines().size(), 1u);
-    ui_.Invoke([&] { port_.reset(); });
+    ui_->Invoke([&] { port_.reset(); });
     EXPECT_EQ(CountThreads("serial-port"), 0);
     EXPECT_EQ(owner_.Lines().size(), 1u);
+}
+
+// The port's thread waits on the device, not on the program clock: simulated time goes on
+// while it waits, and bytes still arrive.
+class PortSimTest : public PortTest {
+protected:
+    void SetUp() override {
+        platform::SimClock::Install();
+        PortTest::SetUp();
+    }
+    void TearDown() override {
+        PortTest::TearDown();
+        platform::SimClock::Uninstall();
+    }
+};
+
+TEST_F(PortSimTest, SimulatedTimeRunsWhileThePortWaits) {
+    OpenAndMonitor();
+    const int64_t start = platform::SimClock::Get().NowUs();
+    // Advance runs on a thread of its own, so that a clock held back by the port's thread
+    // fails the test instead of hanging it.
+    std::atomic<bool> advanced{false};
+    std::thread t([&] {
+        platform::SimClock::Get().Advance(5000);
+        advanced = true;
+    });
+    for (int i = 0; i < 2500 && !advanced; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!advanced) {
+        // Let the clock go: the port's thread leaves the wait and the advance ends.
+        ui_->Invoke([&] { port_.reset(); });
+    }
+    t.join();
+    ASSERT_TRUE(advanced);
+    EXPECT_EQ(platform::SimClock::Get().NowUs() - start, 5000 * 1000);
+    ToPort("ok");
+    ASSERT_TRUE(owner_.WaitBytes(2));
+    EXPECT_EQ(owner_.Bytes(), "ok");
 }
 
 }  // namespace
