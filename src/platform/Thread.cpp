@@ -22,11 +22,12 @@ struct Thread::State {
 
 Thread::~Thread() { Join(); }
 
-bool Thread::Start(std::function<void()> body, Priority priority, const std::string& name) {
+bool Thread::Start(std::function<void()> body, Priority priority, const std::string& name,
+                   bool onProgramClock) {
     if (state_ && state_->thread.joinable()) return false;
     state_ = std::make_shared<State>();
     auto st = state_;
-    const bool sim = sched::SimActive();
+    const bool sim = onProgramClock && sched::SimActive();
     if (sim) sched::AddParticipant();
     st->running = true;
     st->thread = std::thread([st, body = std::move(body), priority, sim, name] {

@@ -18,9 +18,11 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // False when a thread is already running in this object.
+    // False when a thread is already running in this object. onProgramClock false: the
+    // thread waits on outside I/O (a device, a socket) rather than on platform events, so
+    // simulated time does not wait for it to block.
     bool Start(std::function<void()> body, Priority priority = Priority::Normal,
-               const std::string& name = {});
+               const std::string& name = {}, bool onProgramClock = true);
     // Waits without time-out. On the UI thread it keeps handling sent messages while it
     // waits, so a worker blocked in a Send to the UI cannot deadlock the join.
     void Join();

@@ -1,0 +1,129 @@
+// serial_bench [seconds] [samples]: measures CPort on a pseudo-terminal.
+//  - CPU time of the communication thread (its schedstat) and of the process (getrusage)
+//    while the port is open and idle, and again after the other end closed;
+//  - latency from a byte written at the other end to the end of its WMU_SERIAL_RX
+//    handling on the UI thread (median, p99, max), one byte at a time.
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Messages.h"
+#include "platform/UiQueue.h"
+#include "serial/Port.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Target : public platform::MessageTarget {
+public:
+    std::atomic<int64_t> handledNs{0};
+    std::atomic<int> count{0};
+    intptr_t OnMessage(const platform::Message& m) override {
+        if (m.id == msg::WMU_SERIAL_RX) {
+            handledNs = Clock::now().time_since_epoch().count();
+            ++count;
+        } else if (m.id == msg::WMU_LOG_LINE) {
+            std::fprintf(stderr, "log line: %s", reinterpret_cast<const char*>(m.lParam));
+        }
+        return 0;
+    }
+};
+
+// CPU time in ns of the thread named name (first field of its schedstat), -1 if none.
+int64_t ThreadCpuNs(const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string n;
+        std::getline(comm, n);
+        if (n != name) continue;
+        std::ifstream st(e.path() / "schedstat");
+        int64_t ns = -1;
+        st >> ns;
+        return ns;
+    }
+    return -1;
+}
+
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+void IdleFigures(const char* what, double seconds) {
+    const int64_t t0 = ThreadCpuNs("serial-port");
+    const double p0 = ProcessCpuMs();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const int64_t t1 = ThreadCpuNs("serial-port");
+    const double p1 = ProcessCpuMs();
+    std::printf("%-10s %.1f s: port thread CPU %.3f ms, process CPU %.3f ms\n", what, seconds,
+                (t1 - t0) / 1e6, p1 - p0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const int samples = argc > 2 ? std::atoi(argv[2]) : 2000;
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    char tmpl[] = "/tmp/zorv-serial-bench-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    settings::SetProfilePath(dir + "/ZorvCons.ini");
+    settings::keys::SerialDevice.Write(name);
+
+    platform::PlainUiThread ui;
+    Target target;
+    auto port = std::make_unique<CPort>();
+    int opened = 0;
+    ui.Invoke([&] { opened = port->Open(&target, 1, 9600, 8, 0, 0, 0, 0); });
+    if (!opened || !port->StartMonitoring()) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    IdleFigures("idle", seconds);
+
+    std::vector<double> us;
+    us.reserve(samples);
+    for (int i = 0; i < samples; ++i) {
+        const int before = target.count;
+        const int64_t sent = Clock::now().time_since_epoch().count();
+        const unsigned char b = static_cast<unsigned char>(i);
+        if (write(master, &b, 1) != 1) break;
+        for (int spin = 0; target.count == before && spin < 5000000; ++spin) std::this_thread::yield();
+        if (target.count == before) {
+            std::fprintf(stderr, "byte %d not handled\n", i);
+            break;
+        }
+        us.push_back((target.handledNs - sent) / 1e3);
+    }
+    std::sort(us.begin(), us.end());
+    if (!us.empty())
+        std::printf("latency    %zu bytes: median %.1f us, p99 %.1f us, max %.1f us\n", us.size(),
+                    us[us.size() / 2], us[us.size() * 99 / 100], us.back());
+
+    close(master);  // the other end goes away
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    IdleFigures("gone", seconds);
+    std::printf("wake-ups of the port thread in all: %llu\n", (unsigned long long)port->Wakeups());
+    ui.Invoke([&] { port.reset(); });
+    close(slave);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
