@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "settings/SerialDevice.h"
 #include "common/Messages.h"
 #include "common/Types.h"
 #include "platform/Trace.h"
@@ -87,10 +88,7 @@ CPort::~CPort() {
 }
 
 std::string CPort::DevicePath(int32_t portNumber) {
-    const std::string pattern = settings::keys::SerialDevice.Read();
-    const std::size_t at = pattern.find("%d");
-    if (at == std::string::npos) return pattern;
-    return pattern.substr(0, at) + std::to_string(portNumber - 1) + pattern.substr(at + 2);
+    return settings::SerialDevicePath(settings::keys::SerialDevice.Read(), portNumber);
 }
 
 uint64_t CPort::Wakeups() const {

@@ -45,12 +45,6 @@ std::string& SysRoot() {
 const std::string& SerialSysRoot() { return SysRoot(); }
 void SetSerialSysRoot(const std::string& root) { SysRoot() = root; }
 
-std::string SerialDevicePath(const std::string& devicePattern, int n) {
-    const std::size_t at = devicePattern.find("%d");
-    if (at == std::string::npos) return devicePattern;
-    return devicePattern.substr(0, at) + std::to_string(n - 1) + devicePattern.substr(at + 2);
-}
-
 std::vector<SerialPortEntry> ListSerialPorts(const std::string& devicePattern, const std::string& sysRoot) {
     std::vector<std::pair<int, std::string>> found;
     std::error_code ec;

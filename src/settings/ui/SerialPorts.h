@@ -1,6 +1,7 @@
 #pragma once
 // The serial ports of this machine as the General page lists them: the "COMn" names that
 // [SERIAL] Device maps to device paths, for the ports that have hardware behind them.
+#include "settings/SerialDevice.h"
 #include <string>
 #include <vector>
 
@@ -22,8 +23,5 @@ std::vector<SerialPortEntry> ListSerialPorts(const std::string& devicePattern,
 // tree of their own.
 const std::string& SerialSysRoot();
 void SetSerialSysRoot(const std::string& root);
-
-// The device path of COMn by the pattern.
-std::string SerialDevicePath(const std::string& devicePattern, int n);
 
 }  // namespace settings::ui
