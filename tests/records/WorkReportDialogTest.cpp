@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -262,6 +265,19 @@ TEST_P(WorkReportDialogTest, DeleteRemovesExactlyTheCheckedRowsAndLogsARefusal) 
     EXPECT_NE(dataLog.find("W27C512"), std::string::npos) << dataLog;
 }
 
+// A picture of the dialog after a search, for the README (only when asked for).
+TEST_P(WorkReportDialogTest, Screenshot) {
+    const char* dir = std::getenv("ZORV_SCREENSHOT_DIR");
+    if (!dir || GetParam() != Engine::SQLite) GTEST_SKIP() << "ZORV_SCREENSHOT_DIR not set";
+    WorkReportDialog d(q_, true);
+    Conditions(d, nullptr, nullptr, nullptr, "2005/03/07", "2005/03/09");
+    d.OnSearch();
+    Check(d, "SST39");
+    d.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(d.grab().save(QString::fromUtf8(dir) + "/work-report.png"));
+}
+
 // ---- export ---------------------------------------------------------------------------
 
 // Runs Save through the real save dialog (path typed) and the separator dialog (box set).
@@ -345,6 +361,120 @@ TEST(WorkReportExport, AFullDiskTellsTheOperatorAndKeepsTheEarlierFile) {
     for (const auto& e : fs::directory_iterator(disk.Dir())) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"day.kwr", "filler"}));
+}
+
+
+// ---- printing -------------------------------------------------------------------------
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+class ProductSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        if (Output("command -v pdftotext pdfinfo").empty()) GTEST_SKIP() << "poppler-utils missing";
+        folder_ = fs::temp_directory_path() / ("sheet-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    static std::vector<QStringList> Rows(int n) {
+        std::vector<QStringList> rows;
+        for (int i = 1; i <= n; ++i)
+            rows.push_back({QString::asprintf("DEV%03d", i), "alpha.eprj", "1A2B3C4D", "5", "4", "1", "Kim",
+                            "2005/03/07", "01:02"});
+        return rows;
+    }
+    std::string Print(int n, int copies, const char* name = "sheet.pdf") {
+        const std::string pdf = (folder_ / name).string();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        EXPECT_TRUE(records::ui::PrintProductSheets(printer, Rows(n), copies));
+        return pdf;
+    }
+    static int Pages(const std::string& pdf) {
+        const std::string info = Output("pdfinfo '" + pdf + "'");
+        const auto at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+    }
+    static std::string PageText(const std::string& pdf, int page) {
+        const std::string n = std::to_string(page);
+        return Output("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' -");
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(ProductSheetTest, PagesHoldTwentyOneRowsFirstThenTwentyFive) {
+    struct Case {
+        int rows, copies, pages;
+    } cases[] = {{21, 1, 1}, {22, 1, 2}, {0, 1, 1}, {46, 1, 2}, {47, 1, 3}, {3, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.copies) + " copies");
+        EXPECT_EQ(records::ui::SheetPages(c.rows) * c.copies, c.pages);
+        const std::string pdf = Print(c.rows, c.copies);
+        EXPECT_EQ(Pages(pdf), c.pages);
+    }
+}
+
+TEST_F(ProductSheetTest, HeaderTableAndRowsLandOnTheirPages) {
+    std::string pdf = Print(22, 1);
+    const std::string one = PageText(pdf, 1), two = PageText(pdf, 2);
+    for (const char* t : {"PRODUCT SHEET", "KV7100", "DATE : ", "No", "Device", "File name", "Checksum", "Date - Time",
+                          "DEV001", "DEV021", "2005/03/07 - 01:02", "- 01 -"})
+        EXPECT_NE(one.find(t), std::string::npos) << t << "\n" << one;
+    EXPECT_EQ(one.find("DEV022"), std::string::npos);
+    EXPECT_NE(two.find("DEV022"), std::string::npos) << two;
+    EXPECT_NE(two.find("- 02 -"), std::string::npos) << two;
+    EXPECT_NE(two.find("Checksum"), std::string::npos) << two;
+    EXPECT_EQ(two.find("PRODUCT SHEET"), std::string::npos) << two;
+    EXPECT_EQ(two.find("DEV021"), std::string::npos) << two;
+    EXPECT_NE(Output("pdfinfo '" + pdf + "'").find("Kolvar7100 control software"), std::string::npos);
+    const std::string fonts = Output("pdffonts '" + pdf + "'");
+    for (const char* f : {"LiberationSans-Bold", "LiberationSerif", "LiberationMono"})
+        EXPECT_NE(fonts.find(f), std::string::npos) << fonts;
+
+    pdf = Print(0, 1, "empty.pdf");  // an empty list: the header and the headings, no row
+    const std::string empty = PageText(pdf, 1);
+    EXPECT_NE(empty.find("PRODUCT SHEET"), std::string::npos);
+    EXPECT_NE(empty.find("Date - Time"), std::string::npos);
+    EXPECT_EQ(empty.find("DEV"), std::string::npos);
+}
+
+TEST_F(ProductSheetTest, CollatedCopiesEachStartAtRowOneWithTheHeader) {
+    const std::string pdf = Print(3, 2);
+    for (int page : {1, 2}) {
+        const std::string text = PageText(pdf, page);
+        EXPECT_NE(text.find("PRODUCT SHEET"), std::string::npos) << page;
+        EXPECT_NE(text.find("DEV001"), std::string::npos) << page;
+        EXPECT_NE(text.find("DEV003"), std::string::npos) << page;
+        EXPECT_NE(text.find("- 01 -"), std::string::npos) << page;
+    }
+}
+
+// Print offers collation and no selection; a cancelled dialog prints nothing.
+TEST_F(ProductSheetTest, PrintDialogOffersCollationWithoutSelection) {
+    records::CQuery q;
+    WorkReportDialog d(q, false);
+    bool selection = true, collate = false;
+    ModalDriver<QPrintDialog> driver([&](QPrintDialog* p) {
+        selection = p->testOption(QAbstractPrintDialog::PrintSelection);
+        collate = p->testOption(QAbstractPrintDialog::PrintCollateCopies);
+        p->reject();
+    });
+    d.OnPrint();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_FALSE(selection);
+    EXPECT_TRUE(collate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkReportDialogTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
