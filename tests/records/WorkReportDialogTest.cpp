@@ -212,6 +212,22 @@ TEST_P(WorkReportDialogTest, MessagesLeaveTheListAsItWas) {
                                                 "Search|Not found at work sheet.        \r\n"}));
 }
 
+TEST_P(WorkReportDialogTest, ARefusedSearchIsLoggedAndKeepsTheList) {
+    WorkReportDialog d(q_, true);
+    Conditions(d, nullptr, nullptr, "abc");
+    d.OnSearch();
+    ASSERT_EQ(Devices(d).size(), 2u);
+    db_.Exec("DROP TABLE work_report");
+    Conditions(d, "AM29", nullptr, nullptr);
+    d.OnSearch();
+    EXPECT_EQ(Devices(d), (std::vector<std::string>{"AT29C010A", "W27C512"}));
+    EXPECT_TRUE(boxes_.empty());
+    std::string dataLog;
+    for (const auto& e : fs::directory_iterator(db_.Folder() + "/data"))
+        if (e.path().filename().string().rfind("eDATAPAGE", 0) == 0) dataLog += ReadAll(e.path().string());
+    EXPECT_NE(dataLog.find("AM29"), std::string::npos) << dataLog;
+}
+
 TEST_P(WorkReportDialogTest, HeaderClicksFlipTheDirectionAndSortTheKeptSearch) {
     WorkReportDialog d(q_, false);
     d.OnHeaderClicked(0);  // before any search: only the stored direction

@@ -260,6 +260,7 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
         list_->setHorizontalHeaderItem(c, h);
     }
     list_->setShowGrid(true);
+    list_->setWordWrap(false);  // one line per row, as printed
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
