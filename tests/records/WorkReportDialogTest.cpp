@@ -37,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using records::ui::WorkReportDialog;
 
-struct Seed {
+struct StoredRow {
     const char* device;
     const char* file;
     const char* worker;
@@ -46,7 +46,7 @@ struct Seed {
     int32_t times;
 };
 // Korean texts are UTF-8 here as in the database.
-const Seed kSeeds[] = {
+const StoredRow kStoredRows[] = {
     {"W27C512", "beta.eprj", "xabcx", "2005/03/07", 3, 60},
     {"AT29C010A", "alpha.eprj", "abc Kim", "2005/03/07", 5, 3725},
     {"ZERO", "zero.eprj", "abc", "2005/03/07", 0, 0},
@@ -68,7 +68,7 @@ protected:
         dailylog::SetBaseFolder(db_.Folder());
         q_.SetNotifyWindow(&log_);
         ASSERT_EQ(q_.Connect(db_.ConnectionString()), 1);
-        for (const Seed& s : kSeeds) {
+        for (const StoredRow& s : kStoredRows) {
             const WorkReportKey key{s.device, s.file, s.date};
             ASSERT_TRUE(InsertWorkReport(q_, key, "1A2B3C4D", s.worker, 100));
             ASSERT_TRUE(UpdateWorkReportCounts(q_, key, s.total, s.total - 1 < 0 ? 0 : s.total - 1,
