@@ -13,7 +13,7 @@ PACKAGES=(
   postgresql postgresql-client
   libsodium-dev libsdl2-dev libcomedi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core
+  xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation
 )
 
 # One question to dpkg for the whole list; a name it does not know is missing.

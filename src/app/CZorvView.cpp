@@ -14,6 +14,7 @@
 #include "app/MachineWindow.h"
 #include "app/console/ConsoleLink.h"
 #include "app/PlaceholderDialog.h"
+#include "records/ui/WorkReportDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
 #include "platform/EndSignals.h"
@@ -387,6 +388,12 @@ bool CZorvView::RunTubeDialog(settings::ui::TubeValues& values) {
     dlg.exec();
     values = dlg.Values();
     return true;
+}
+
+void CZorvView::RunWorkReportDialog(bool mayDelete) {
+    if (!query_) return;  // no records database: nothing to browse
+    records::ui::WorkReportDialog dlg(*query_, mayDelete, this);
+    dlg.exec();
 }
 
 bool CZorvView::AskQuestion(const std::string& text, const std::string& caption) {

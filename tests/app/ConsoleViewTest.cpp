@@ -25,6 +25,7 @@
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
+#include "records/ui/WorkReportDialog.h"
 #include "widgets/MessageBox.h"
 
 using namespace console;
@@ -443,6 +444,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "LOG > Dialog Tube(51, 0) is closed.", true},
         DialogCase{ID_WORK_REPORT, "Work report", "LOG > Dialog Report(0) is opened.",
                    "LOG > Dialog Report(0) is closed.", false}));
+
+// "Work report..." opens the work report dialog on the console's own database; only a
+// member above level 0 gets Delete after a search (an empty day answers "Not found").
+class WorkReportEntry : public ConsoleTest, public ::testing::WithParamInterface<int8_t> {};
+
+TEST_P(WorkReportEntry, OpensTheBrowserWithTheDeleteRightOfTheLevel) {
+    Start("[CONFIGURATION]\nINTERFACE=512\nPORT=2\n");
+    Ready();
+    view->Logic().Member().level = GetParam();
+    ASSERT_TRUE(EntryEnabledWhenOpened(frame, ID_WORK_REPORT));
+    std::vector<std::string> boxes;
+    ui::SetAnswerHook([&](const std::string& text, const std::string&) {
+        boxes.push_back(text);
+        return ui::Answer::Ok;
+    });
+    bool browser = false, deleteEnabled = false;
+    WhileModal([&](QWidget* dlg) {
+        auto* report = dynamic_cast<records::ui::WorkReportDialog*>(dlg);
+        browser = report != nullptr;
+        if (!report) return;
+        report->OnSearch();
+        deleteEnabled = dlg->findChild<QPushButton*>("deleteButton")->isEnabled();
+    });
+    frame->MenuAction(ID_WORK_REPORT)->trigger();
+    Pump();
+    ui::SetAnswerHook(nullptr);
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(deleteEnabled, GetParam() > 0);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Not found at work sheet.        \r\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WorkReportEntry, ::testing::Values(int8_t{0}, int8_t{1}));
 
 // Level 1 gets the whole sheet; switching to Remote Control there changes the port number,
 // so the console sets the programmer link up again (which marks the remote link in use)

@@ -82,6 +82,9 @@ public:
     // the dialog stored. False when there is no dialog to run (values stay as they were).
     virtual bool RunTubeDialog(settings::ui::TubeValues& /*values*/) { return false; }
 
+    // Runs the work report dialog modally; mayDelete enables its Delete.
+    virtual void RunWorkReportDialog(bool /*mayDelete*/) {}
+
     // A modal yes/no box with the question icon and the exact text; true for Yes.
     virtual bool AskQuestion(const std::string& text, const std::string& caption) = 0;
     // The Emergency button as the line controller's scan thread works it (BM_CLICK,

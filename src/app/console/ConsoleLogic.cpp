@@ -343,6 +343,6 @@ void ConsoleLogic::OnSetup() {
 void ConsoleLogic::OnWorkReport() {
     // The number in the line is the member's level (above 0 may delete rows).
     LogLine(Format("LOG > Dialog Report(%d) is opened.\r\n", member_.level));
-    form_.RunPlaceholderDialog("Work report");
+    form_.RunWorkReportDialog(member_.level > 0);
     LogLine(Format("LOG > Dialog Report(%d) is closed.\r\n", member_.level));
 }

@@ -72,6 +72,31 @@ QIcon ButtonIcon(ButtonArt art) {
             p.drawLine(4, 4, 16, 16);
             p.drawLine(16, 4, 4, 16);
             break;
+        case ButtonArt::Search:  // a magnifier
+            pen.setColor(QColor(30, 70, 170));
+            p.setPen(pen);
+            p.drawEllipse(QRectF(3, 3, 10, 10));
+            p.drawLine(12, 12, 17, 17);
+            break;
+        case ButtonArt::Print: {  // a printer with its sheet
+            pen.setColor(QColor(60, 60, 60));
+            pen.setWidth(2);
+            p.setPen(pen);
+            p.drawRect(QRectF(3, 8, 14, 7));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(6, 3, 8, 5));
+            p.drawRect(QRectF(6, 13, 8, 5));
+            break;
+        }
+        case ButtonArt::Save: {  // a floppy disk
+            pen.setColor(QColor(20, 110, 60));
+            pen.setWidth(2);
+            p.setPen(pen);
+            p.drawRect(QRectF(3, 3, 14, 14));
+            p.drawRect(QRectF(6, 3, 8, 5));
+            p.drawRect(QRectF(6, 11, 8, 6));
+            break;
+        }
     }
     return QIcon(pm);
 }
