@@ -13,7 +13,6 @@
 #include "app/CMainFrame.h"
 #include "app/MachineWindow.h"
 #include "app/console/ConsoleLink.h"
-#include "app/PlaceholderDialog.h"
 #include "records/ui/WorkReportDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
@@ -358,11 +357,6 @@ void CZorvView::SetLed(Led led, bool lit) {
 void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(title)); }
 
 void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
-
-void CZorvView::RunPlaceholderDialog(const std::string& title) {
-    PlaceholderDialog dlg(this, Q(title));
-    dlg.exec();
-}
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
     settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);

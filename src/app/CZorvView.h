@@ -85,7 +85,6 @@ public:
     void SetLed(Led led, bool lit) override;
     void SetTitle(const std::string& title) override;
     void SetStatusNotice(const std::string& notice) override;
-    void RunPlaceholderDialog(const std::string& title) override;
     void RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) override;
     void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,

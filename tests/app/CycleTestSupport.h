@@ -64,7 +64,6 @@ public:
     void SetLed(Led led, bool lit) override { leds[static_cast<int>(led)] = lit; }
     void SetTitle(const std::string&) override {}
     void SetStatusNotice(const std::string& n) override { notice = n; }
-    void RunPlaceholderDialog(const std::string&) override {}
     bool AskQuestion(const std::string&, const std::string&) override { return false; }
     platform::MessageTarget* EmergencyButton() override { return nullptr; }
 

@@ -60,9 +60,6 @@ public:
     // A plain notice in the status bar that stays (empty: none).
     virtual void SetStatusNotice(const std::string& notice) = 0;
 
-    // Runs a dialog that is not built yet: an empty window with the title and a Close button.
-    virtual void RunPlaceholderDialog(const std::string& title) = 0;
-
     // Runs the work project dialog modally with the file extension, the receiver of its
     // WMU_WORK_PROJECT (the console) and the running tube length. Returns the dialog's
     // Repeat state when it has closed; false when there is no dialog to run.

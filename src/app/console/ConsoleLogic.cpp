@@ -300,8 +300,8 @@ void ConsoleLogic::OnPrj() {
 
 void ConsoleLogic::DialogOpen(bool open) { line_->SetFlags(LF_DIALOG, open); }
 
-// The settings dialogs come with their subsystems; until then each entry opens an empty
-// dialog between its log lines.
+// The settings and records dialogs: each runs between its log lines, with the dialog flag
+// set for the line controller while it is open.
 void ConsoleLogic::OnManualIo() {
     DialogOpen(true);
     LogLine("LOG > Dialog Manual I/O is opened.\r\n");
