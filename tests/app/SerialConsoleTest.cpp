@@ -240,10 +240,32 @@ TEST_F(SerialConsole, TogetherTheSerialLinkStartsTheProgrammingBesideTheRemoteLi
     logic->SetupProgrammerLink();
     ASSERT_TRUE(logic->Serial().IsOpen());
     EXPECT_NE(logic->Running().options & OPT_REMOTE_LINK, 0u);
+    // A work project of two files, loaded by the remote link.
+    const std::filesystem::path folder = dir / "ws" / "A123";
+    std::filesystem::create_directories(folder);
+    logic->WorkFiles().Replace(folder.string(), ".hex", false, {{"a.hex", false}, {"b.hex", false}});
+    logic->SetProjectLoaded(true);
     InsertAndStart();
     EXPECT_EQ(PeerRead(9), kFrame);
     PeerWrite("\xF9" + kPassFrame);
     ASSERT_TRUE(PumpUntil([&] { return logic->Day().pass == 1; }));
+    EXPECT_EQ(PeerRead(2), kAck);
+    // The passed file is in the project log and the next one is current.
+    EXPECT_EQ(logic->WorkFiles().currentFile, "b.hex");
+    EXPECT_TRUE(std::filesystem::exists(folder / "eprj.log"));
+    EXPECT_NE(form.LogText().find("SAV : a.hex("), std::string::npos) << form.LogText();
+}
+
+TEST_F(SerialConsole, TheSerialLinkAloneLeavesTheWorkFilesAsTheyAre) {
+    const std::filesystem::path folder = dir / "ws" / "A123";
+    std::filesystem::create_directories(folder);
+    logic->WorkFiles().Replace(folder.string(), ".hex", false, {{"a.hex", false}, {"b.hex", false}});
+    logic->SetProjectLoaded(true);
+    InsertAndStart();
+    Bytes(kPassFrame);
+    EXPECT_EQ(logic->Day().pass, 1);
+    EXPECT_EQ(logic->WorkFiles().currentFile, "a.hex");
+    EXPECT_FALSE(std::filesystem::exists(folder / "eprj.log"));
 }
 
 TEST_F(SerialConsole, APortThatCannotBeOpenedLeavesNoLinkAndStartsGoNowhere) {
