@@ -285,6 +285,25 @@ TEST_F(SerialConsole, APortThatCannotBeOpenedLeavesNoLinkAndStartsGoNowhere) {
     EXPECT_EQ(logic->GetZifState(), ZIF_FAIL);
 }
 
+TEST_F(SerialConsole, TheSetupSheetChangingThePortSetsTheLinkAndItsLedUpAgain) {
+    line.state = LINE_READY;
+    struct Step {
+        int32_t port;
+        bool open;
+    } steps[] = {{2, false}, {1, true}, {2, false}};
+    for (const Step& s : steps) {
+        form.onSetupSheet = [&](settings::RunningSettings& r) { r.port = s.port; };
+        logic->OnCommand(ID_GENERAL_OPTIONS);
+        EXPECT_EQ(logic->Serial().IsOpen(), s.open) << s.port;
+        EXPECT_EQ(Led(ConsoleForm::Led::Link), s.open) << s.port;
+    }
+    // The same port again: the link is left as it is.
+    form.onSetupSheet = [&](settings::RunningSettings& r) { r.port = 2; };
+    logic->OnCommand(ID_GENERAL_OPTIONS);
+    EXPECT_EQ(form.Count("ERR > CreateFile Failed with following error\nNo such file or directory\nPort:2\n"), 2)
+        << form.LogText();
+}
+
 // The link is set up again (the setup sheet changed the port) while the port's thread is
 // handing a byte to the console: the console does not wait for a thread that waits for
 // it, and the byte of the old port is dropped.
