@@ -10,6 +10,7 @@
 
 #include "app/AutoRun.h"
 #include "app/CMainFrame.h"
+#include "common/Version.h"
 #include "app/CZorvView.h"
 #include "platform/EndSignals.h"
 #include "platform/QtUiAdapter.h"
@@ -37,7 +38,40 @@ void CZorvConsApp::ExitInstance() {
     view_ = nullptr;
 }
 
+namespace {
+
+const char* const kUsage =
+    "usage: zorvcons [--workspace DIR] [--trace[=FILE]] [--autorun ID [--autorun-limit=SECONDS]]\n"
+    "                [Qt options]\n"
+    "\n"
+    "The Kolvar7100 handler console. It runs in its workspace: the working directory, or DIR\n"
+    "with --workspace. The workspace holds ZorvCons.ini, the records database DB/ZorvCons.db\n"
+    "(made by zorv-provision), logs/ and data/.\n"
+    "\n"
+    "  --workspace DIR        run in DIR\n"
+    "  --trace[=FILE]         step-by-step traces to standard error (or FILE)\n"
+    "  --autorun ID           the unattended demo run, logged in as ID (password on stdin)\n"
+    "  --autorun-limit=S      end the unattended run as failed after S seconds (600)\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"
+    "\n"
+    "Exit codes: 0 after Exit, a signal or a cancelled login; 1 when the start fails;\n"
+    "3 when an unattended run fails.\n";
+
+}  // namespace
+
 int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvConsApp&)>& started) {
+    // Answered before anything else starts: no display, workspace or database needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zorvcons %s\n", zorv::kVersion);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--trace") platform::TraceOpen("stderr");
