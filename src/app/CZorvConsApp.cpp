@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/QtUiAdapter.h"
 #include "platform/Trace.h"
 #include "platform/UiQueue.h"
+#include "widgets/MessageBox.h"
 
 CZorvConsApp::~CZorvConsApp() { ExitInstance(); }
 
@@ -58,6 +60,14 @@ const char* const kUsage =
     "Exit codes: 0 after Exit, a signal or a cancelled login; 1 when the start fails;\n"
     "3 when an unattended run fails.\n";
 
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvConsApp&)>& started) {
@@ -77,7 +87,17 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
         if (a == "--trace") platform::TraceOpen("stderr");
         else if (a.rfind("--trace=", 0) == 0) platform::TraceOpen(a.substr(8));
         else if (a == "--workspace" && i + 1 < argc && chdir(argv[++i]) != 0) {
-            std::fprintf(stderr, "zorvcons: cannot enter workspace %s: %s\n", argv[i], std::strerror(errno));
+            const std::string why = std::strerror(errno);
+            std::fprintf(stderr, "zorvcons: cannot enter workspace %s: %s\n", argv[i], why.c_str());
+            // Started from the desktop entry nobody reads standard error: a box says it.
+            if (HasDisplay()) {
+                QApplication qapp(argc, argv);
+                ui::ShowMessage(nullptr,
+                                std::string("Cannot enter the workspace ") + argv[i] + ": " + why +
+                                    ".\n\nThe operator's account must be in the group zorv (adduser NAME zorv, "
+                                    "then log in again) and the folder must exist.",
+                                "ZorvCons", ui::Icon::Stop);
+            }
             return 1;
         }
     }

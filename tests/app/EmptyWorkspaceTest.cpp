@@ -1,6 +1,7 @@
 // The first start on an empty workspace (an installed console started from its desktop
 // entry before anyone provisioned it): a box says how to make the records database and the
 // process ends as a failed start with one line saying the same; no empty database is left.
+// A workspace that cannot be entered is shown in a box too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -63,6 +64,28 @@ TEST(EmptyWorkspace, TheFirstStartSaysHowToProvisionTheDatabaseAndEndsAsAFailure
     EXPECT_FALSE(fs::exists(Workspace() / "DB" / "ZorvCons.db"));
     std::error_code ec;
     fs::remove_all(Workspace(), ec);
+}
+
+[[noreturn]] void StartInAMissingFolder() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
+        std::fprintf(stderr, "[box %s: %s]\n", caption.c_str(), text.c_str());
+        return ui::Answer::Ok;
+    });
+    static char arg0[] = "zorvcons";
+    static char arg1[] = "--workspace";
+    static char arg2[] = "/nonexistent/zorv-workspace";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    std::_Exit(CZorvConsApp::Main(3, argv));
+}
+
+TEST(EmptyWorkspace, AWorkspaceThatCannotBeEnteredIsShownInABox) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartInAMissingFolder(), ::testing::ExitedWithCode(1),
+                "zorvcons: cannot enter workspace /nonexistent/zorv-workspace: No such file or directory\n"
+                ".*\\[box ZorvCons: Cannot enter the workspace /nonexistent/zorv-workspace: No such file or "
+                "directory\\.\n\nThe operator's account must be in the group zorv \\(adduser NAME zorv, then log "
+                "in again\\) and the folder must exist\\.\\]\n$");
 }
 
 }  // namespace
