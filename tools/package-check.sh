@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package zorvcons, checks it with lintian (any error fails), installs it
-# with apt-get as a shop's IT person would, runs the installed programs and a provisioning
-# into a temporary folder from the installed files, then purges the package again.
+# with apt-get as a shop's IT person would, runs the installed programs, the console's first
+# start on an empty workspace and a provisioning into a temporary folder from the installed
+# files, then purges the package again.
 #
 #   tools/package-check.sh [build folder]     # ./build by default
 #
@@ -66,6 +67,19 @@ for page in zorvcons zorv-provision pgsim; do
 done
 getent group zorv >/dev/null || fail "the group zorv was not made"
 [ "$(stat -c '%a %U %G' /var/lib/zorvcons)" = "2770 root zorv" ] || fail "/var/lib/zorvcons: $(stat -c '%a %U %G' /var/lib/zorvcons)"
+
+# The first start on an empty workspace, unattended (every box is printed and answered):
+# the box that says how to provision, and the failed start's code 1.
+mkdir -m 700 "$work/empty" "$work/run"
+set +e
+first="$(cd "$work/empty" && printf 'x\n' | XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+  timeout 60 zorvcons --autorun admin 2>&1)"
+code=$?
+set -e
+[ "$code" = 1 ] && printf '%s\n' "$first" | grep -q 'box "No records database": The workspace ' \
+  || { printf '%s\n' "$first" >&2; fail "the first start on an empty workspace (code $code)"; }
+[ ! -e "$work/empty/DB/ZorvCons.db" ] || fail "the first start left a database"
+say "the first start on an empty workspace says how to provision"
 
 # A provisioning from the installed files only: the default connection string through the
 # SQLite ODBC driver the package depends on, the administrator's password on stdin.
