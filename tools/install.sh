@@ -14,6 +14,8 @@ PACKAGES=(
   libsodium-dev libsdl2-dev libcomedi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation
+  fonts-nanum qt6-qpa-plugins
+  lintian dpkg-dev file adduser man-db
 )
 
 # One question to dpkg for the whole list; a name it does not know is missing.

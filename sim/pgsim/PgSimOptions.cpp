@@ -81,7 +81,9 @@ std::string Usage() {
            "  --load-fail           every load fails\n"
            "  --device MAKER:NAME   the current device (Kolvar:KV24C16)\n"
            "  --counts FILE         write the counts of received commands to FILE\n"
-           "  --headless            run without a window\n";
+           "  --headless            run without a window\n"
+           "  --help                this text\n"
+           "  --version             the version\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool& help) {

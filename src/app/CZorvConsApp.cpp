@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,11 +11,13 @@
 
 #include "app/AutoRun.h"
 #include "app/CMainFrame.h"
+#include "common/Version.h"
 #include "app/CZorvView.h"
 #include "platform/EndSignals.h"
 #include "platform/QtUiAdapter.h"
 #include "platform/Trace.h"
 #include "platform/UiQueue.h"
+#include "widgets/MessageBox.h"
 
 CZorvConsApp::~CZorvConsApp() { ExitInstance(); }
 
@@ -37,13 +40,64 @@ void CZorvConsApp::ExitInstance() {
     view_ = nullptr;
 }
 
+namespace {
+
+const char* const kUsage =
+    "usage: zorvcons [--workspace DIR] [--trace[=FILE]] [--autorun ID [--autorun-limit=SECONDS]]\n"
+    "                [Qt options]\n"
+    "\n"
+    "The Kolvar7100 handler console. It runs in its workspace: the working directory, or DIR\n"
+    "with --workspace. The workspace holds ZorvCons.ini, the records database DB/ZorvCons.db\n"
+    "(made by zorv-provision), logs/ and data/.\n"
+    "\n"
+    "  --workspace DIR        run in DIR\n"
+    "  --trace[=FILE]         step-by-step traces to standard error (or FILE)\n"
+    "  --autorun ID           the unattended demo run, logged in as ID (password on stdin)\n"
+    "  --autorun-limit=S      end the unattended run as failed after S seconds (600)\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"
+    "\n"
+    "Exit codes: 0 after Exit, a signal or a cancelled login; 1 when the start fails;\n"
+    "3 when an unattended run fails.\n";
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvConsApp&)>& started) {
+    // Answered before anything else starts: no display, workspace or database needed.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zorvcons %s\n", zorv::kVersion);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--trace") platform::TraceOpen("stderr");
         else if (a.rfind("--trace=", 0) == 0) platform::TraceOpen(a.substr(8));
         else if (a == "--workspace" && i + 1 < argc && chdir(argv[++i]) != 0) {
-            std::fprintf(stderr, "zorvcons: cannot enter workspace %s: %s\n", argv[i], std::strerror(errno));
+            const std::string why = std::strerror(errno);
+            std::fprintf(stderr, "zorvcons: cannot enter workspace %s: %s\n", argv[i], why.c_str());
+            // Started from the desktop entry nobody reads standard error: a box says it.
+            if (HasDisplay()) {
+                QApplication qapp(argc, argv);
+                ui::ShowMessage(nullptr,
+                                std::string("Cannot enter the workspace ") + argv[i] + ": " + why +
+                                    ".\n\nThe operator's account must be in the group zorv (adduser NAME zorv, "
+                                    "then log in again) and the folder must exist.",
+                                "ZorvCons", ui::Icon::Stop);
+            }
             return 1;
         }
     }

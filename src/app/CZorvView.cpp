@@ -1,5 +1,7 @@
 #include "app/CZorvView.h"
 
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
@@ -214,6 +216,24 @@ void CZorvView::EndOnSignal(int signal) {
 // returns when the console goes on.
 void CZorvView::ConnectDatabaseAndLogin() {
     const std::string connection = records::ConnectionString(settings::ProfileFile());
+    // An empty workspace, with neither the INI file nor the database (the first start of an
+    // installed console): say how to make the database rather than the driver's refusal.
+    std::error_code noIni;
+    const std::string missing = std::filesystem::exists(settings::ProfileFile().Path(), noIni)
+                                    ? std::string()
+                                    : records::MissingDatabaseFile(connection);
+    if (!missing.empty()) {
+        std::error_code ec;
+        const std::string workspace = std::filesystem::current_path(ec).string();
+        ui::ShowMessage(nullptr,
+                        "The workspace " + workspace + " has no records database (" + missing +
+                            ").\n\nMake it once in the workspace with\n\n    cd " + workspace +
+                            "\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
+                            "(it asks for the administrator's password), then start the console again.",
+                        "No records database", ui::Icon::Stop);
+        EndProcess(kStartFailed, "no records database " + missing + " in the workspace " + workspace +
+                                     ": make it with zorv-provision (see zorv-provision --help)");
+    }
     std::string failure;
     switch (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get(), &failure)) {
         case records::ui::StartupResult::Proceed: break;

@@ -1,5 +1,7 @@
 #include "line/Liner.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -110,6 +112,17 @@ int CLiner::StartTask() {
     scanThread_.Join();  // one that ended by itself
     scanThread_.Start([this] { ScanThread(); }, platform::Priority::Highest, "scan");
     Log(Hex("task inferface open at %x\r\n", scanThread_.Handle()));
+    if (!priorityLogged_) {
+        // Once: whether this PC lets the 1 ms scan run at real-time priority (the rtprio
+        // limit of the operator's group) is the first thing to check on a new line PC.
+        priorityLogged_ = true;
+        const int want = platform::Thread::HighPriorityValue();
+        if (scanThread_.GotHighPriority())
+            Log("scan thread: real-time priority " + std::to_string(want) + " (SCHED_FIFO)\r\n");
+        else
+            Log("scan thread: normal priority, real-time priority " + std::to_string(want) + " refused (" +
+                std::strerror(scanThread_.PriorityError()) + ")\r\n");
+    }
     if (!StartInterval(1, scanEvents_[SCAN_TICK])) {
         Err("can not run interval timer!\r\n");
         return 0;

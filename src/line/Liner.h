@@ -174,6 +174,7 @@ private:
 
     platform::Event scanEvents_[kScanEvents];
     platform::Thread scanThread_;
+    bool priorityLogged_ = false;  // the scan thread's priority is logged at the first start
 
     uint32_t resolution_ = 0;
     uint32_t intervalId_ = 0;

@@ -127,8 +127,10 @@ void Event::SetPeriodic(int64_t periodUs) {
     std::lock_guard<std::mutex> lk(g_lock);
     periodUs_ = periodUs > 0 ? periodUs : 0;
     nextDueUs_ = NowUsLocked() + periodUs_;
-    // Waiters recompute their wake-up time.
-    for (Waiter* w : waiters_) w->cv.notify_one();
+    // Waiters recompute their wake-up time. Woken as by a set event, so that they no longer
+    // count as blocked: the simulated clock must not move on before they have a deadline
+    // for the new ticks (a thread already waiting when the timer starts would miss them).
+    for (Waiter* w : waiters_) sched::Wake(*w);
     g_changed.notify_all();
 }
 

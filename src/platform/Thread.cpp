@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/Event.h"
@@ -17,6 +18,7 @@ struct Thread::State {
     Event done;
     std::atomic<bool> running{false};
     std::atomic<bool> highGranted{false};
+    std::atomic<int> priorityError{0};
     uintptr_t handle = 0;
 };
 
@@ -30,13 +32,20 @@ bool Thread::Start(std::function<void()> body, Priority priority, const std::str
     const bool sim = onProgramClock && sched::SimActive();
     if (sim) sched::AddParticipant();
     st->running = true;
-    st->thread = std::thread([st, body = std::move(body), priority, sim, name] {
+    // The answer to the priority request is handed back before the body runs; a plain
+    // promise, not a platform event: it is no wait on the program clock.
+    std::promise<void> asked;
+    std::future<void> answered = asked.get_future();
+    st->thread = std::thread([st, body = std::move(body), priority, sim, name, asked = std::move(asked)]() mutable {
         if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
         if (priority == Priority::Highest) {
             sched_param sp{};
-            sp.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-            st->highGranted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) == 0;
+            sp.sched_priority = HighPriorityValue();
+            const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+            st->priorityError = rc;
+            st->highGranted = rc == 0;
         }
+        asked.set_value();
         if (sim) sched::EnterParticipant();
         body();
         if (sim) sched::LeaveParticipant();
@@ -44,6 +53,7 @@ bool Thread::Start(std::function<void()> body, Priority priority, const std::str
         st->done.Set();
     });
     st->handle = static_cast<uintptr_t>(st->thread.native_handle());
+    answered.wait();
     return true;
 }
 
@@ -65,5 +75,9 @@ bool Thread::Running() const { return state_ && state_->running; }
 uintptr_t Thread::Handle() const { return state_ ? state_->handle : 0; }
 
 bool Thread::GotHighPriority() const { return state_ && state_->highGranted; }
+
+int Thread::HighPriorityValue() { return sched_get_priority_min(SCHED_FIFO) + 10; }
+
+int Thread::PriorityError() const { return state_ ? state_->priorityError.load() : 0; }
 
 }  // namespace platform

@@ -29,8 +29,13 @@ public:
     bool Running() const;
     // A number that identifies the thread in log lines (the "handle").
     uintptr_t Handle() const;
-    // Whether the priority request was granted.
+    // Whether the priority request was granted. Start returns only once a "highest"
+    // request has been answered, so this holds its final value right after Start.
     bool GotHighPriority() const;
+    // The real-time priority that "highest" asks for (SCHED_FIFO), and the error number of
+    // a refused request (0 when granted or not asked for).
+    static int HighPriorityValue();
+    int PriorityError() const;
 
 private:
     struct State;

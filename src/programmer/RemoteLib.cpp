@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include "platform/Thread.h"
@@ -21,6 +22,15 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+std::string DefaultLibraryPath(const std::string& programFolder) {
+    const std::string beside = programFolder + "/libremotelb.so";
+    const std::string installed = programFolder + "/../lib/zorvcons/libremotelb.so";
+    std::error_code ec;
+    if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec))
+        return std::filesystem::weakly_canonical(installed, ec).string();
+    return beside;
+}
+
 }  // namespace programmer
 
 namespace {
@@ -36,7 +46,7 @@ CRemoteLib::~CRemoteLib() { Unbind(); }
 
 std::string CRemoteLib::ConfiguredPath() {
     std::string path = settings::keys::RemoteLibrary.Read();
-    return path.empty() ? programmer::ProgramFolder() + "/libremotelb.so" : path;
+    return path.empty() ? programmer::DefaultLibraryPath(programmer::ProgramFolder()) : path;
 }
 
 template <typename F>

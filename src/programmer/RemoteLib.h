@@ -12,6 +12,12 @@ namespace programmer {
 // application are looked for by default. Empty when it cannot be read.
 std::string ProgramFolder();
 
+// The library's place when the INI file names none: beside the program (the build
+// folder), else in the package's private library folder, ../lib/zorvcons from the
+// program's folder (/usr/bin -> /usr/lib/zorvcons). When neither holds it, the place
+// beside the program, so the load error names that.
+std::string DefaultLibraryPath(const std::string& programFolder);
+
 }  // namespace programmer
 
 class CRemoteLib {
@@ -21,7 +27,7 @@ public:
     CRemoteLib(const CRemoteLib&) = delete;
     CRemoteLib& operator=(const CRemoteLib&) = delete;
 
-    // [REMOTELIB] Library of the INI file; empty or missing: libremotelb.so in ProgramFolder().
+    // [REMOTELIB] Library of the INI file; empty or missing: DefaultLibraryPath(ProgramFolder()).
     static std::string ConfiguredPath();
 
     // Loads the library and looks up every name. False when the library cannot be loaded

@@ -1,5 +1,8 @@
 #include "records/DatabaseSettings.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include <strings.h>
 
 #include "settings/IniFile.h"
@@ -93,6 +96,16 @@ std::string MaskPasswords(const std::string& connectionString) {
         pos = end + 1;
     }
     return out;
+}
+
+std::string MissingDatabaseFile(const std::string& connectionString) {
+    std::string driver = ConnectionKeyword(connectionString, "Driver");
+    for (char& c : driver) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (driver.find("sqlite") == std::string::npos) return {};
+    const std::string file = ConnectionKeyword(connectionString, "Database");
+    std::error_code ec;
+    if (file.empty() || std::filesystem::exists(file, ec)) return {};
+    return file;
 }
 
 }  // namespace records

@@ -35,4 +35,8 @@ std::string ConnectionKeyword(const std::string& connectionString, const std::st
 // case; a braced value whole) replaced by "***", for messages and logs.
 std::string MaskPasswords(const std::string& connectionString);
 
+// The SQLite file that the connection string names when it is not there (a workspace that
+// was never provisioned); empty for a file that exists and for every other driver.
+std::string MissingDatabaseFile(const std::string& connectionString);
+
 }  // namespace records

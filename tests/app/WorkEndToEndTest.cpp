@@ -1,7 +1,8 @@
 // The handler's real job from end to end, without widgets: the console's logic with the
 // line controller on the simulated machine, the real remote-control library, the
-// programmer simulator that the console launches ("Exec pg4uw") and a real SQLite
-// records database. A work project of data files is applied, Start and Tube End are
+// programmer simulator that the console launches ("Exec pg4uw") and a real records
+// database: an SQLite file, and once more a central PostgreSQL server (the throw-away one
+// of tools/test.sh, a schema of its own) as a fleet of handlers uses it. A work project of data files is applied, Start and Tube End are
 // pressed and the run ends when the input tube is empty.
 //
 // The machine and the console run on the simulated clock; the programmer simulator runs
@@ -21,23 +22,30 @@
 #include "WorkTestSupport.h"
 #include "app/console/ConsoleLink.h"
 #include "app/console/ProgrammingCycle.h"
+#include "records/Query.h"
 #include "records/Statements.h"
 #include "sim/machine/Machine.h"
 #include "tests/programmer/LinkFixture.h"
+#include "tests/records/TestDatabase.h"
 
 namespace fs = std::filesystem;
 using namespace worktest;
 
 namespace {
 
-class WorkEndToEnd : public ConsoleLogicTest {
+class WorkEndToEnd : public ConsoleLogicTest, public ::testing::WithParamInterface<records::test::Engine> {
 protected:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the programmer simulator's window
         ConsoleLogicTest::SetUp();
         platform::UiQueue* q = queue.get();
         clock->SetPump([q] { return q->ProcessPending() > 0; });
-        UseDatabase();
+        records_ = std::make_unique<records::test::TestDatabase>(GetParam());
+        if (!records_->Ready()) GTEST_SKIP() << records_->SkipReason();
+        connection = records_->ConnectionString();
+        query = std::make_unique<records::CQuery>();
+        ASSERT_EQ(query->Connect(connection), 1);
+        logic->SetQuery(query.get());
     }
     void TearDown() override {
         const pid_t pid = logic && logic->Link().Site() ? logic->Link().Site()->LaunchedPid() : 0;
@@ -48,7 +56,9 @@ protected:
         }
         clock->SetPump(nullptr);
         ConsoleLogicTest::TearDown();
+        records_.reset();  // after every connection of the console is closed
     }
+    std::unique_ptr<records::test::TestDatabase> records_;
 
     // Handles the console's messages until pred holds, in real time, at most ms.
     bool WaitReal(const std::function<bool()>& pred, int ms = 10000) {
@@ -89,7 +99,7 @@ protected:
     }
 };
 
-TEST_F(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
+TEST_P(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
     constexpr int kDevices = 100;
     constexpr int kFiles = 120;  // more than the passes: the project log is never restarted
     const int port = progtest::FreePort();
@@ -194,5 +204,9 @@ TEST_F(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
     EXPECT_EQ(saved, pass);
     EXPECT_EQ(logic->WorkFiles().currentIndex, pass);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, WorkEndToEnd,
+                         ::testing::Values(records::test::Engine::SQLite, records::test::Engine::PostgreSQL),
+                         records::test::EngineName);
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The line controller on the simulated clock and card, with a recording console.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "LineFixture.h"
+#include "platform/Thread.h"
 #include "platform/Trace.h"
 
 using namespace linetest;
@@ -101,6 +105,19 @@ TEST_F(LinerTest, StartUpRestStateThenReadyOneSecondLater) {
     EXPECT_EQ(msgs[1].id, msg::WMU_LINER_READY);
     const std::string all = host.LogText();
     EXPECT_NE(all.find("LOG > task inferface open at "), std::string::npos);
+    // One line says which priority the scan thread got.
+    const std::size_t scan = all.find("LOG > scan thread: ");
+    ASSERT_NE(scan, std::string::npos) << all;
+    EXPECT_EQ(all.find("LOG > scan thread: ", scan + 1), std::string::npos) << all;
+    const std::string line = all.substr(scan, all.find("\r\n", scan) + 2 - scan);
+    const std::string want = std::to_string(platform::Thread::HighPriorityValue());
+    rlimit rt{};
+    getrlimit(RLIMIT_RTPRIO, &rt);
+    const bool mayRealTime = geteuid() == 0 || rt.rlim_cur == RLIM_INFINITY ||
+                             rt.rlim_cur >= static_cast<rlim_t>(platform::Thread::HighPriorityValue());
+    EXPECT_EQ(line, mayRealTime ? "LOG > scan thread: real-time priority " + want + " (SCHED_FIFO)\r\n"
+                                : "LOG > scan thread: normal priority, real-time priority " + want +
+                                      " refused (Operation not permitted)\r\n");
     EXPECT_NE(all.find("LOG > Zorvex v1.2 - 2008/02/20\r\nLOG > Initialize. just wait...OK\r\n"), std::string::npos)
         << all;
 }

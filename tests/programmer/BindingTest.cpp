@@ -2,6 +2,9 @@
 // path, and unbinding while the library's thread hands a line to the UI thread.
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "LinkFixture.h"
 #include "platform/Trace.h"
 
@@ -63,6 +66,22 @@ TEST(Binding, ConfiguredPath) {
     EXPECT_EQ(CRemoteLib::ConfiguredPath(), "/opt/remote/libremotelb.so");
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     EXPECT_EQ(programmer::ProgramFolder(), self.substr(0, self.rfind('/')));
+}
+
+// The build folder has the library beside the program; the package has it in its
+// private library folder.
+TEST(Binding, DefaultLibraryPathBesideTheProgramOrInThePrivateFolder) {
+    namespace fs = std::filesystem;
+    TempWorkspace ws;
+    const fs::path root = fs::current_path();
+    fs::create_directories(root / "usr" / "bin");
+    const std::string bin = (root / "usr" / "bin").string();
+    EXPECT_EQ(programmer::DefaultLibraryPath(bin), bin + "/libremotelb.so");  // neither: named beside
+    fs::create_directories(root / "usr" / "lib" / "zorvcons");
+    std::ofstream(root / "usr" / "lib" / "zorvcons" / "libremotelb.so") << "";
+    EXPECT_EQ(programmer::DefaultLibraryPath(bin), (root / "usr" / "lib" / "zorvcons" / "libremotelb.so").string());
+    std::ofstream(root / "usr" / "bin" / "libremotelb.so") << "";
+    EXPECT_EQ(programmer::DefaultLibraryPath(bin), bin + "/libremotelb.so");  // beside comes first
 }
 
 TEST(Binding, UnbindOnTheUiThreadWhileALineIsOnItsWay) {

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/Version.h"
 #include "records/DatabaseSettings.h"
 #include "settings/Keys.h"
 #include "settings/IniFile.h"
@@ -19,6 +20,7 @@ namespace {
 const char* const kUsage =
     "usage: zorv-provision [--ini FILE] [--connection STRING] [--database PATH]\n"
     "                      [--admin-id ID --admin-name NAME [--admin-number NUMBER]]\n"
+    "       zorv-provision --help | --version\n"
     "\n"
     "Creates the tables member and work_report. The connection string is the handler's:\n"
     "[DATABASE] Connection of the INI file (default ZorvCons.ini in the working directory),\n"
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
         else if (a == "--admin-name") { value(admin.name); haveName = true; }
         else if (a == "--admin-number") value(admin.number);
         else if (a == "-h" || a == "--help") { std::fputs(kUsage, stdout); return 0; }
+        else if (a == "--version") { std::printf("zorv-provision %s\n", zorv::kVersion); return 0; }
         else {
             std::fprintf(stderr, "zorv-provision: unknown argument %s\n\n%s", a.c_str(), kUsage);
             return 1;

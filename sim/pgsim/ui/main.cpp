@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sodium.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 
+#include "common/Version.h"
 #include "platform/InstanceGuard.h"
 #include "remotelib/Handshake.h"
 #include "sim/pgsim/PgSimEngine.h"
@@ -49,6 +51,11 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("pgsim %s\n", zorv::kVersion);
+            return 0;
+        }
     pgsim::Options o;
     std::string message;
     bool help = false;

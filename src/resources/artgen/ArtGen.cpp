@@ -1,19 +1,41 @@
 // Draws the console's pictures into a folder: zorv_artgen <folder>. Run at build time;
 // the pictures are then compiled into the program by rcc (see console.qrc).
+// zorv_artgen --icons <folder> draws the desktop icon in the hicolor theme's sizes,
+// <folder>/<N>x<N>/apps/zorvcons.png, for the package.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "Painters.h"
 
+namespace {
+
+int DrawIcons(const QDir& out) {
+    int failed = 0;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        const QString path = out.filePath(folder + "/zorvcons.png");
+        if (!QDir().mkpath(out.filePath(folder)) || !art::AppIcon(size).save(path, "PNG")) {
+            std::fprintf(stderr, "zorv_artgen: cannot write %s\n", qPrintable(path));
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zorv_artgen <folder>\n");
+    const bool icons = argc == 3 && std::strcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: zorv_artgen <folder> | zorv_artgen --icons <folder>\n");
         return 2;
     }
     QGuiApplication app(argc, argv);  // fonts for the labels
+    if (icons) return DrawIcons(QDir(QString::fromLocal8Bit(argv[2])));
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(out.path())) {
         std::fprintf(stderr, "zorv_artgen: cannot create %s\n", argv[1]);

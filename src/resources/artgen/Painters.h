@@ -22,4 +22,7 @@ QImage ToolbarStrip(ToolbarLook look);
 
 QImage Logo();
 
+// The program's icon (the logo's mark) on a transparent square of size x size pixels.
+QImage AppIcon(int size);
+
 }  // namespace art
