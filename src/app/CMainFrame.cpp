@@ -151,6 +151,11 @@ void CMainFrame::BuildStatusBar() {
     notice_->setObjectName("statusNotice");
     notice_->setStyleSheet("QLabel { background: #ffd400; color: #000000; font-weight: bold; padding: 0 8px; }");
     notice_->hide();
+    figures_ = new QLabel(s);
+    figures_->setObjectName("statusFigures");
+    figures_->setStyleSheet("QLabel { padding: 0 8px; }");
+    figures_->hide();
+    s->addPermanentWidget(figures_);
     s->addPermanentWidget(notice_);
     for (const char* ind : {"CAP", "NUM", "SCRL"}) {
         auto* l = new QLabel(ind, s);
@@ -160,6 +165,11 @@ void CMainFrame::BuildStatusBar() {
         l->setEnabled(false);  // the lock keys' states are not known here
         s->addPermanentWidget(l);
     }
+}
+
+void CMainFrame::SetStatusFigures(const QString& figures) {
+    if (figures_->text() != figures) figures_->setText(figures);
+    figures_->setVisible(!figures.isEmpty());
 }
 
 void CMainFrame::SetStatusNotice(const QString& notice) {

@@ -59,6 +59,8 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
     // A plain notice in the status bar that stays (empty: none).
     virtual void SetStatusNotice(const std::string& notice) = 0;
+    // The production figures in the status bar, beside the notice (empty: none).
+    virtual void SetStatusFigures(const std::string& /*figures*/) {}
 
     // Runs the work project dialog modally with the file extension, the receiver of its
     // WMU_WORK_PROJECT (the console) and the running tube length. Returns the dialog's

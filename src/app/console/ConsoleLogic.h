@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/console/ConsoleForm.h"
+#include "app/console/ConsoleInsight.h"
 #include "app/console/LineStatus.h"
 #include "app/console/WorkProject.h"
 #include "app/console/WorkReport.h"
@@ -82,6 +83,8 @@ public:
     // The programmer link and the programming cycle (ConsoleLink.cpp, ProgrammingCycle.cpp).
     ConsoleLink& Link() { return *link_; }
     ProgrammingCycle& Cycle() { return *cycle_; }
+    // The production figures, the socket's wear and the tube warnings.
+    ConsoleInsight& Insight() { return *insight_; }
     // The programmer application: 0 Open, 1 Close, 2 Show, 3 Hide, with its log line.
     int SendPgCommand(int command);
     // The programmer operation (5 verify, 6 program, 7 erase) and the remaining target.
@@ -221,6 +224,7 @@ public:
     intptr_t OnMessage(const platform::Message& m) override;
 
 private:
+    friend class ConsoleInsight;  // brings its warnings and figures to the status bar
     void OnTubeChanged(int tube, intptr_t present);
     void OnTubeCount(int tube, int32_t count);
     void OnTowerLamp(uintptr_t lampBits);
@@ -270,4 +274,5 @@ private:
     bool serialPortOpen_ = false;
     std::unique_ptr<ProgrammingCycle> cycle_;
     std::unique_ptr<ConsoleLink> link_;
+    std::unique_ptr<ConsoleInsight> insight_;
 };
