@@ -46,6 +46,7 @@ void ConsoleInsight::OnResult(bool pass) {
     meter_.Result(platform::NowMs(), pass);
     TakeInsertions();
     wear_->AddResult(pass);
+    wear_->Save();
 }
 
 void ConsoleInsight::Refresh() {
