@@ -4,12 +4,8 @@
 
 namespace line {
 
-CIoRecorder::CIoRecorder()
-    : lines_(new std::atomic<uint64_t>[kCapacity]), steps_(new std::atomic<uint64_t>[kCapacity]) {
-    for (uint32_t i = 0; i < kCapacity; ++i) {
-        lines_[i].store(0, std::memory_order_relaxed);
-        steps_[i].store(0, std::memory_order_relaxed);
-    }
+CIoRecorder::CIoRecorder() : ring_(new std::atomic<uint64_t>[2 * kCapacity]) {
+    for (uint32_t i = 0; i < 2 * kCapacity; ++i) ring_[i].store(0, std::memory_order_relaxed);
 }
 
 std::vector<IoSample> CIoRecorder::Window(uint32_t endMs) const {
@@ -19,8 +15,8 @@ std::vector<IoSample> CIoRecorder::Window(uint32_t endMs) const {
     out.reserve(static_cast<size_t>(head - first));
     for (uint64_t i = first; i < head; ++i) {
         const uint32_t slot = static_cast<uint32_t>(i) & (kCapacity - 1);
-        const uint64_t l = lines_[slot].load(std::memory_order_relaxed);
-        const uint64_t s = steps_[slot].load(std::memory_order_relaxed);
+        const uint64_t l = ring_[2 * slot].load(std::memory_order_relaxed);
+        const uint64_t s = ring_[2 * slot + 1].load(std::memory_order_relaxed);
         IoSample x;
         x.ms = static_cast<uint32_t>(l >> 32);
         x.in[0] = static_cast<uint8_t>(l >> 24);

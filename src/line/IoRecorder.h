@@ -58,8 +58,8 @@ public:
         lastSteps_ = steps;
         const uint64_t h = head_.load(std::memory_order_relaxed);
         const uint32_t slot = static_cast<uint32_t>(h) & (kCapacity - 1);
-        lines_[slot].store(static_cast<uint64_t>(ms) << 32 | lines, std::memory_order_relaxed);
-        steps_[slot].store(steps, std::memory_order_relaxed);
+        ring_[2 * slot].store(static_cast<uint64_t>(ms) << 32 | lines, std::memory_order_relaxed);
+        ring_[2 * slot + 1].store(steps, std::memory_order_relaxed);
         head_.store(h + 1, std::memory_order_release);
     }
 
@@ -68,8 +68,9 @@ public:
     uint64_t Stored() const { return head_.load(std::memory_order_acquire); }
 
 private:
-    std::unique_ptr<std::atomic<uint64_t>[]> lines_;
-    std::unique_ptr<std::atomic<uint64_t>[]> steps_;
+    // Two words a sample, side by side (one cache line per store): the time with the
+    // four bytes, and the two steps.
+    std::unique_ptr<std::atomic<uint64_t>[]> ring_;
     std::atomic<uint64_t> head_{0};
     std::atomic<bool> enabled_{true};
     // The scan thread's own copy of the last sample stored.
