@@ -44,6 +44,8 @@ public:
     void SetStatusNotice(const QString& notice);
     // The production figures beside it (empty hides them).
     void SetStatusFigures(const QString& figures);
+    // The socket and tube warnings, between them and the notice (empty hides them).
+    void SetStatusWarnings(const QString& warnings);
 
     // The menu entry and the tool bar button of a command id (null when there is none).
     QAction* MenuAction(uint32_t id) const;
@@ -73,4 +75,5 @@ private:
     QToolBar* toolBar_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* figures_ = nullptr;
+    QLabel* warnings_ = nullptr;
 };

@@ -361,6 +361,7 @@ void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(ti
 
 void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
 void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
+void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
     settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);

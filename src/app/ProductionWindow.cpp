@@ -77,11 +77,12 @@ void ProductionWindow::paintEvent(QPaintEvent*) {
     p.drawText(12, y, figures);
 
     // Stacked bars of the last devices.
-    y += lh;
+    y += 2 * lh + 6;
     const int legendW = 250;
-    const QRect chart(60, y + 8, width() - 60 - legendW - 24, height() * 52 / 100 - y);
+    const int chartTop = y + lh / 2 + 6;
+    const QRect chart(60, chartTop, width() - 60 - legendW - 24, height() * 50 / 100 - chartTop);
     p.setFont(bold);
-    p.drawText(chart.left(), y, QString("Cycle time per device, last %1").arg(insight::CProductionMeter::kHistory));
+    p.drawText(12, y, QString("Cycle time per device, last %1").arg(insight::CProductionMeter::kHistory));
     p.setFont(font());
     double top = 1000;
     for (const insight::DeviceCourse& c : history) {
@@ -139,12 +140,12 @@ void ProductionWindow::paintEvent(QPaintEvent*) {
     // Yield over the socket's insertions.
     const insight::CSocketWear& wear = in.Wear();
     const std::vector<insight::CSocketWear::YieldPoint> points = wear.YieldOverInsertions();
-    int y2 = height() * 52 / 100 + 3 * lh;
+    int y2 = chart.bottom() + 8 + 3 * lh;
     p.setFont(bold);
-    p.drawText(60, y2, QString("Yield over the socket's insertions    socket: %1 of %2 insertions (%3 %)")
+    p.drawText(12, y2, QString("Yield over the socket's insertions    socket: %1 of %2 insertions (%3 %)")
                            .arg(wear.Count()).arg(wear.Life()).arg(wear.Percent()));
     p.setFont(font());
-    const QRect yc(60, y2 + 10, width() - 60 - 24, height() - y2 - 10 - 2 * lh - 8);
+    const QRect yc(60, y2 + lh, width() - 60 - 24, height() - y2 - 3 * lh - 8);
     const double maxIns = std::max<double>(static_cast<double>(wear.Life()), static_cast<double>(wear.Count()));
     p.setPen(QColor(215, 215, 215));
     for (int v = 0; v <= 100; v += 25) {

@@ -165,12 +165,12 @@ std::string CProductionMeter::RunLogText(const Figures& f) {
 
 std::string CProductionMeter::StatusText(const Figures& f) {
     char text[160];
-    int n = std::snprintf(text, sizeof text, "Run %d \xC2\xB7 %.0f /h (last %d: %.0f /h) \xC2\xB7 yield %.1f %%",
+    int n = std::snprintf(text, sizeof text, "Run %d \xC2\xB7 %.0f /h \xC2\xB7 last %d: %.0f /h \xC2\xB7 %.1f %%",
                           f.devices, f.perHourRun, f.devices < kRecent ? f.devices : kRecent, f.perHourRecent,
                           f.yieldPercent);
     if (f.secondsToTarget >= 0 && n > 0 && n < static_cast<int>(sizeof text)) {
         const int64_t s = f.secondsToTarget;
-        std::snprintf(text + n, sizeof text - n, " \xC2\xB7 target in %lld:%02lld:%02lld",
+        std::snprintf(text + n, sizeof text - n, " \xC2\xB7 target %lld:%02lld:%02lld",
                       static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60),
                       static_cast<long long>(s % 60));
     }

@@ -67,7 +67,8 @@ public:
 
     // "LOG > Run: 50 devices, 720 /h, 96.0 %\r\n"
     static std::string RunLogText(const Figures& f);
-    // The status bar's figures: "Run 50 · 720 /h (last 20: 733 /h) · yield 96.0 % · target in 0:04:10".
+    // The status bar's figures: "Run 50 · 720 /h · last 20: 733 /h · 96.0 % · target 0:04:10"
+    // (devices, throughput since the start and over the last 20, yield, time to the target).
     static std::string StatusText(const Figures& f);
 
 private:

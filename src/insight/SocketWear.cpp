@@ -84,11 +84,10 @@ std::string CSocketWear::WarningText() const {
     const int level = Level();
     if (level == 0) return {};
     if (level == 100)
-        std::snprintf(text, sizeof text, "Socket worn out (%llu of %lld): change it",
-                      static_cast<unsigned long long>(count_), static_cast<long long>(life_));
+        std::snprintf(text, sizeof text, "Socket worn out %llu/%lld", static_cast<unsigned long long>(count_),
+                      static_cast<long long>(life_));
     else
-        std::snprintf(text, sizeof text, "Socket %d %% worn (%llu of %lld)", Percent(),
-                      static_cast<unsigned long long>(count_), static_cast<long long>(life_));
+        std::snprintf(text, sizeof text, "Socket %d %% worn", Percent());
     return text;
 }
 

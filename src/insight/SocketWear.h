@@ -42,7 +42,7 @@ public:
     int Percent() const;
     // 0, 90 or 100: the warning level reached.
     int Level() const;
-    // The status bar's warning (empty below 90 %).
+    // The status bar's warning (empty below 90 %): "Socket 93 % worn", "Socket worn out 400/400".
     std::string WarningText() const;
     // The stretches that hold devices, in insertion order.
     std::vector<YieldPoint> YieldOverInsertions() const;

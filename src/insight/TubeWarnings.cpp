@@ -15,11 +15,11 @@ TubeWarnings EvaluateTubeWarnings(const TubeLevels& l) {
 std::string TubeWarningText(const TubeWarnings& w, const TubeLevels& l) {
     const int32_t length = l.tubeLength > 0 ? l.tubeLength : 51;
     std::string text;
-    auto add = [&text](const std::string& piece) { text += (text.empty() ? "" : "  ") + piece; };
-    if (w.passNearlyFull) add("PASS tube nearly full (" + std::to_string(l.passCount) + "/" + std::to_string(length) + ")");
-    if (w.failNearlyFull) add("FAIL tube nearly full (" + std::to_string(l.failCount) + "/" + std::to_string(length) + ")");
+    auto add = [&text](const std::string& piece) { text += (text.empty() ? "" : " \xC2\xB7 ") + piece; };
+    if (w.passNearlyFull) add("PASS nearly full " + std::to_string(l.passCount) + "/" + std::to_string(length));
+    if (w.failNearlyFull) add("FAIL nearly full " + std::to_string(l.failCount) + "/" + std::to_string(length));
     if (w.inputNearlyEmpty)
-        add("Input tube nearly empty (" + std::to_string(l.fedSinceRefill) + "/" + std::to_string(l.inputCapacity) + ")");
+        add("Input nearly empty " + std::to_string(l.fedSinceRefill) + "/" + std::to_string(l.inputCapacity));
     return text;
 }
 

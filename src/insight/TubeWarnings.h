@@ -26,7 +26,7 @@ struct TubeWarnings {
 };
 
 TubeWarnings EvaluateTubeWarnings(const TubeLevels& levels);
-// "PASS tube nearly full (48/51)", "FAIL tube ...", "Input tube nearly empty (17/20)", joined by "  ".
+// "PASS nearly full 48/51", "FAIL nearly full ...", "Input nearly empty 17/20", joined by " · ".
 std::string TubeWarningText(const TubeWarnings& w, const TubeLevels& levels);
 
 }  // namespace insight

@@ -54,7 +54,7 @@ protected:
         (pass ? tubes.pass : tubes.fail) += 1;
         Event(Ev::Counted, pass ? 0 : 1);
     }
-    std::string Notice() const { return form.notice; }
+    std::string Notice() const { return form.warnings; }
 
     TubeLine tubes;
 };
@@ -67,12 +67,12 @@ TEST_F(InsightConsole, TheRunsFiguresShowWhileItGoesAndAreLoggedAtItsEnd) {
     for (bool pass : {true, true, false, true}) Device(pass);  // 3 s each, after the run's start
     Tick();
     // 4 devices in 12 s: 1200 /h, also over the last 4; 6 more take 18 s.
-    EXPECT_EQ(form.notice.find("Run"), std::string::npos);  // the figures have their own pane
+    EXPECT_EQ(form.notice, "");  // the figures and warnings have their own panes
     const insight::Figures f = Meter().Current(6);
     EXPECT_DOUBLE_EQ(f.perHourRun, 1200.0);
     EXPECT_EQ(f.secondsToTarget, 18);
     EXPECT_EQ(logic->Insight().FiguresText(),
-              "Run 4 \xC2\xB7 1200 /h (last 4: 1200 /h) \xC2\xB7 yield 75.0 % \xC2\xB7 target in 0:00:18");
+              "Run 4 \xC2\xB7 1200 /h \xC2\xB7 last 4: 1200 /h \xC2\xB7 75.0 % \xC2\xB7 target 0:00:18");
     Event(Ev::RunEnds);
     queue->Post(logic.get(), msg::WMU_RUN_ENDED);
     Tick();
@@ -97,13 +97,13 @@ TEST_F(InsightConsole, SocketWearSurvivesARestartWarnsAtNinetyAndAtAHundredPerce
     Device(true);
     Tick();
     EXPECT_EQ(form.Count("LOG > Socket wear: 90 % of its life (9 of 10 insertions).\r\n"), 1);
-    EXPECT_NE(Notice().find("Socket 90 % worn (9 of 10)"), std::string::npos) << Notice();
+    EXPECT_NE(Notice().find("Socket 90 % worn"), std::string::npos) << Notice();
     Device(true);
     Tick();
     const int worn = form.Find("LOG > Socket worn out: 10 of 10 insertions, change the socket.\r\n");
     ASSERT_GE(worn, 0);
     EXPECT_EQ(form.log[worn].kind, LOG_FAULT);
-    EXPECT_NE(Notice().find("Socket worn out (10 of 10): change it"), std::string::npos) << Notice();
+    EXPECT_NE(Notice().find("Socket worn out 10/10"), std::string::npos) << Notice();
     EXPECT_TRUE(tubes.alarms.empty());  // a warning, not a stop
     // The yield over the socket's stretches (of one insertion each here), the restart included.
     const auto points = logic->Insight().Wear().YieldOverInsertions();
@@ -138,13 +138,13 @@ std::ostream& operator<<(std::ostream& os, const TubeCase& c) { return os << c.n
 
 const TubeCase kTubeCases[] = {
     {"PassOneShortOfTheDistance", "TubeWarning=3\n", 6, 0, 0, ""},
-    {"PassAtTheDistance", "TubeWarning=3\n", 7, 0, 0, "PASS tube nearly full (7/10)"},
-    {"FailAtTheDefaultDistance", "", 0, 5, 0, "FAIL tube nearly full (5/10)"},
-    {"DistanceZeroWarnsWhenFull", "TubeWarning=0\n", 9, 10, 0, "FAIL tube nearly full (10/10)"},
+    {"PassAtTheDistance", "TubeWarning=3\n", 7, 0, 0, "PASS nearly full 7/10"},
+    {"FailAtTheDefaultDistance", "", 0, 5, 0, "FAIL nearly full 5/10"},
+    {"DistanceZeroWarnsWhenFull", "TubeWarning=0\n", 9, 10, 0, "FAIL nearly full 10/10"},
     {"InputOneShortOfTheDistance", "InputTube=20\nTubeWarning=3\n", 0, 0, 16, ""},
-    {"InputAtTheDistance", "InputTube=20\nTubeWarning=3\n", 0, 0, 17, "Input tube nearly empty (17/20)"},
+    {"InputAtTheDistance", "InputTube=20\nTubeWarning=3\n", 0, 0, 17, "Input nearly empty 17/20"},
     {"NoInputTubeSet", "TubeWarning=3\n", 0, 0, 500, ""},
-    {"Both", "InputTube=20\n", 6, 0, 16, "PASS tube nearly full (6/10)  Input tube nearly empty (16/20)"},
+    {"Both", "InputTube=20\n", 6, 0, 16, "PASS nearly full 6/10 \xC2\xB7 Input nearly empty 16/20"},
 };
 
 }  // namespace
@@ -179,7 +179,7 @@ TEST_F(InsightConsole, TheInputTubeCountStartsAgainAfterTheTubeRanEmpty) {
     Event(Ev::RunBegins);
     for (int i = 0; i < 4; ++i) Device(true);
     Tick();
-    EXPECT_EQ(Notice(), "Input tube nearly empty (4/5)");
+    EXPECT_EQ(Notice(), "Input nearly empty 4/5");
     Event(Ev::QueueAlarm);  // the tube ran empty; the operator refills it
     Tick();
     EXPECT_EQ(Notice(), "");

@@ -63,7 +63,7 @@ void ConsoleInsight::Refresh() {
     warnings_ = now;
     std::string text = wear_->WarningText();
     const std::string tubes = insight::TubeWarningText(now, levels);
-    if (!tubes.empty()) text += (text.empty() ? "" : "   ") + tubes;
+    if (!tubes.empty()) text += (text.empty() ? "" : " \xC2\xB7 ") + tubes;
     warningText_ = text;
     const insight::Figures f = meter_.Current(console_.Target());
     figuresText_ = f.running ? insight::CProductionMeter::StatusText(f) : std::string();

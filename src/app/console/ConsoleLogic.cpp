@@ -92,9 +92,8 @@ void ConsoleLogic::SetupDisplayControls() {
 void ConsoleLogic::ShowStatusNotice() {
     std::string notice = simulatedCard_ ? kSimulationNotice : "";
     if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
-    const std::string warnings = insight_->WarningText();
-    if (!warnings.empty()) notice += std::string(notice.empty() ? "" : "   ") + warnings;
     form_.SetStatusNotice(notice);
+    form_.SetStatusWarnings(insight_->WarningText());
     form_.SetStatusFigures(insight_->FiguresText());
 }
 

@@ -1,0 +1,138 @@
+// Pictures of the production insight for the documentation: the status bar in a run
+// (figures and warnings) and the Production window after some 380 devices on a socket
+// near the end of its life. ZORV_SCREENSHOT_DIR names the folder (the working directory
+// when unset). Also checks what the operator reads there.
+#include <QLabel>
+#include <QPixmap>
+#include <QStatusBar>
+#include <algorithm>
+#include <cstdlib>
+
+#include "ConsoleFixture.h"
+#include "app/ProductionWindow.h"
+#include "app/console/ProgrammingCycle.h"
+
+namespace {
+std::string ShotPath(const char* name) {
+    const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
+    return (std::filesystem::path(d && *d ? d : ".") / name).string();
+}
+}  // namespace
+
+class InsightScreenshot : public ConsoleTest {
+protected:
+    void Event(CLineObserver::Event e, int arg = 0) {
+        view->Logic().Insight().Meter().OnLineEvent(e, platform::NowMs(), arg);
+    }
+    // The next device, while the one before it is still being sorted: the socket's part
+    // (queue, feed, programming, egress wait) and the sorting of the one before, which is
+    // counted during this one's programming.
+    void Device(uint32_t queue, uint32_t program, uint32_t wait, bool pass) {
+        const uint32_t sinceTakeOut = 200 + queue + 750;
+        clock->Advance(queue);
+        Event(CLineObserver::Event::FeedBegins);
+        clock->Advance(750);
+        Event(CLineObserver::Event::Inserted);
+        view->Logic().Cycle().SetZifState(ZIF_PROGRAMMING);
+        uint32_t programLeft = program;
+        if (sorting_) {
+            const uint32_t sortMs = prevPass_ ? 2850 : 2150;
+            const uint32_t rest = std::min(program, sortMs > sinceTakeOut ? sortMs - sinceTakeOut : 0);
+            clock->Advance(rest);
+            Event(CLineObserver::Event::Counted, prevPass_ ? 0 : 1);
+            programLeft -= rest;
+        }
+        clock->Advance(programLeft);
+        view->Logic().Cycle().SetZifState(pass ? ZIF_PASS : ZIF_FAIL);
+        clock->Advance(wait);
+        Event(CLineObserver::Event::TakeOut);
+        clock->Advance(200);
+        Event(CLineObserver::Event::SocketFree);
+        view->Logic().Cycle().SetZifState(ZIF_EMPTY);
+        sorting_ = true;
+        prevPass_ = pass;
+    }
+    bool sorting_ = false, prevPass_ = false;
+};
+
+TEST_F(InsightScreenshot, StatusBarInARunAndTheProductionWindow) {
+    Start("[IO]\nDriver=sim\n[CONFIGURATION]\nINTERFACE=512\nTUBE LENGTH=51\n[INSIGHT]\nSocketLife=400\nTubeWarning=5\n");
+    frame->show();
+    Pump();
+    Ready();
+    view->Logic().ShowProject("AT89C51-rev7");
+    view->Logic().ShowDevice("ATMEL AT89C51 [PDIP40]");
+    view->Logic().SetTarget(120);
+    view->Logic().ShowTarget(120);
+    line.state = LINE_RUN;
+    // The devices go through the meter and the socket's pictures; the cycle timer (and
+    // its supervision, which would time them out) runs from the end of it.
+    Event(CLineObserver::Event::RunBegins);
+    // A socket that wears: failures grow after its 300th insertion.
+    uint32_t seed = 12345;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int pass = 0, fail = 0;
+    for (int i = 0; i < 372; ++i) {
+        if (i == 200) {  // a normal run: the figures alone
+            line.passCount = 23;
+            line.failCount = 2;
+            view->Logic().BeginRun();
+            clock->Advance(250);
+            Pump();
+            auto* figures = frame->statusBar()->findChild<QLabel*>("statusFigures");
+            ASSERT_TRUE(figures && figures->isVisible());
+            EXPECT_FALSE(frame->statusBar()->findChild<QLabel*>("statusWarnings")->isVisible());
+            // The whole text fits beside the simulation notice.
+            EXPECT_LE(figures->fontMetrics().horizontalAdvance(figures->text()) + 8, figures->contentsRect().width())
+                << figures->text().toStdString();
+            const QPixmap shot = frame->grab();
+            ASSERT_TRUE(shot.copy(frame->statusBar()->geometry())
+                            .save(QString::fromStdString(ShotPath("status-bar.png"))));
+            if (auto* q = platform::UiQueue::Current()) q->KillTimer(&view->Logic(), msg::CYCLE_TIMER);
+        }
+        const uint32_t failEvery = i < 250 ? 60 : std::max(2, 60 - (i - 250) / 2);
+        const bool ok = rnd(static_cast<uint32_t>(failEvery)) != 0;
+        (ok ? pass : fail) += 1;
+        Device(250 + rnd(250), 1400 + rnd(400), prevPass_ ? 700 + rnd(300) : 100 + rnd(100), ok);
+    }
+    line.passCount = 47;  // the pass tube is nearly full
+    line.failCount = 9;
+    view->Logic().ShowCounts(pass, fail);
+    Post(msg::WMU_TUBE_CHANGED, 1, 1);
+    Post(msg::WMU_TUBE_CHANGED, 2, 1);
+    Post(msg::WMU_TUBE_COUNT, 1, 47);
+    Post(msg::WMU_TUBE_COUNT, 2, 9);
+    view->Logic().BeginRun();
+    view->Logic().SetRunStart(platform::NowMs() - 372 * 7000u);
+    clock->Advance(250);
+    Pump();
+
+    auto* figures = frame->statusBar()->findChild<QLabel*>("statusFigures");
+    auto* notice = frame->statusBar()->findChild<QLabel*>("statusWarnings");
+    ASSERT_TRUE(figures && notice);
+    EXPECT_TRUE(figures->isVisible());
+    EXPECT_TRUE(figures->text().startsWith("Run 371 \u00B7 ")) << figures->text().toStdString();
+    EXPECT_TRUE(figures->text().contains("target 0:")) << figures->text().toStdString();
+    EXPECT_TRUE(notice->text().contains("Socket 93 % worn")) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains("PASS nearly full 47/51")) << notice->text().toStdString();
+    // The form keeps its layout: the frame's size does not change.
+    const QPixmap shot = frame->grab();
+    EXPECT_EQ(shot.size(), QSize(1024, 740));
+    ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("console-insight.png"))));
+    const QRect bar = frame->statusBar()->geometry();
+    ASSERT_TRUE(shot.copy(bar).save(QString::fromStdString(ShotPath("status-bar-warnings.png"))));
+
+    auto* window = frame->findChild<ProductionWindow*>("productionWindow");
+    ASSERT_NE(window, nullptr);
+    window->resize(window->sizeHint());
+    window->show();
+    Pump();
+    const QPixmap prod = window->grab();
+    ASSERT_FALSE(prod.isNull());
+    ASSERT_TRUE(prod.save(QString::fromStdString(ShotPath("production.png"))));
+    window->hide();
+    EXPECT_EQ(view->Logic().Insight().Meter().PaceStage(), insight::STAGE_SORT);
+}
