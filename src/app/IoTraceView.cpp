@@ -44,7 +44,9 @@ void IoTraceView::paintEvent(QPaintEvent*) {
     const int rows = 32 + 2;
     const double rowH = std::max(10.0, (height() - top - 2.0 * lh) / rows);
     const uint32_t t0 = trace_.samples.front().ms;
-    const uint32_t t1 = std::max(trace_.alarmMs, trace_.samples.back().ms);
+    const uint32_t alarmEnd = std::max(trace_.alarmMs, trace_.samples.back().ms);
+    // A little room after the alarm shows the lines as the stop left them.
+    const uint32_t t1 = alarmEnd + std::max<uint32_t>(1, (alarmEnd - t0) / 30);
     const double span = std::max<uint32_t>(1, t1 - t0);
     auto X = [&](uint32_t ms) { return left + (ms - t0) / span * (right - left); };
     for (int r = 0; r < 32; ++r) {
@@ -62,6 +64,8 @@ void IoTraceView::paintEvent(QPaintEvent*) {
             const uint32_t at = i < trace_.samples.size() ? trace_.samples[i].ms : t1;
             const double x = X(at);
             const double y = level ? base - rowH + 5 : base;
+            // A high level is filled, so a line that stays on reads as its own row's.
+            if (level) p.fillRect(QRectF(px, y, x - px, base - y), input ? QColor(0, 90, 160, 40) : QColor(160, 70, 0, 40));
             p.drawLine(QPointF(px, y), QPointF(x, y));
             if (i == trace_.samples.size()) break;
             const bool next = input ? trace_.samples[i].InputActive(bit) : trace_.samples[i].OutputOn(bit);
@@ -94,8 +98,8 @@ void IoTraceView::paintEvent(QPaintEvent*) {
     p.drawLine(QPointF(X(trace_.alarmMs), top), QPointF(X(trace_.alarmMs), top + rows * rowH));
     p.setPen(Qt::black);
     const double axis = top + rows * rowH + lh;
-    p.drawText(QPointF(left, axis), QString("-%1 s").arg((t1 - t0) / 1000.0, 0, 'f', 1));
-    p.drawText(QRectF(left, axis - lh, right - left, lh + 4), Qt::AlignRight, "alarm");
+    p.drawText(QPointF(left, axis), QString("-%1 s").arg((alarmEnd - t0) / 1000.0, 0, 'f', 1));
+    p.drawText(QRectF(left, axis - lh, X(trace_.alarmMs) - left + 20, lh + 4), Qt::AlignRight, "alarm");
 }
 
 void InstallIoTraceViewer(QWidget* frame) {

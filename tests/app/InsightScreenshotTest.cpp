@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "ConsoleFixture.h"
+#include "app/IoTraceView.h"
 #include "app/ProductionWindow.h"
 #include "app/console/ProgrammingCycle.h"
 
@@ -135,4 +136,22 @@ TEST_F(InsightScreenshot, StatusBarInARunAndTheProductionWindow) {
     ASSERT_TRUE(prod.save(QString::fromStdString(ShotPath("production.png"))));
     window->hide();
     EXPECT_EQ(view->Logic().Insight().Meter().PaceStage(), insight::STAGE_SORT);
+}
+
+// The alarm trace viewer on a trace the flight recorder wrote at a jam at the egress
+// (the sequence tests make it; ZORV_TRACE_SAMPLE_DIR keeps a copy).
+TEST(AlarmTraceViewer, DrawsTheTraceOfAJamAtTheEgress) {
+    ConsoleTestApp();
+    line::IoTrace t;
+    std::string why;
+    ASSERT_TRUE(line::ReadIoTrace(ZORV_TEST_DATA "/JamAtTheEgress.iotrace", t, &why)) << why;
+    IoTraceView view;
+    view.SetTrace(t, "JamAtTheEgress.iotrace");
+    view.resize(view.sizeHint());
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.windowTitle(), QString("Alarm trace - JamAtTheEgress.iotrace"));
+    const QPixmap shot = view.grab();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("alarm-trace.png"))));
 }

@@ -2,6 +2,8 @@
 // times of a known run, and the flight recorder's alarm trace (what it holds, and that
 // replaying it on the simulated card brings the line to the same alarm).
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "SequenceFixture.h"
@@ -224,6 +226,10 @@ TEST_P(AlarmTrace, HoldsTheChangesThatCausedTheAlarmAndItsReplayReachesTheSameAl
     line::IoTrace trace;
     std::string why;
     ASSERT_TRUE(line::ReadIoTrace(path, trace, &why)) << why;
+    // A copy for the documentation's pictures when asked for.
+    if (const char* keep = std::getenv("ZORV_TRACE_SAMPLE_DIR"))
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / (std::string(c.name) + ".iotrace"),
+                                   std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(trace.alarm, c.alarm);
     EXPECT_NEAR(trace.alarmMs, alarmAt, 1);
     ASSERT_GE(trace.samples.size(), 10u);
