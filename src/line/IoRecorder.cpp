@@ -35,7 +35,7 @@ std::vector<IoSample> CIoRecorder::Window(uint32_t endMs) const {
     }
     // Keep the window: the last sample before it gives the lines at its start.
     size_t begin = 0;
-    while (begin + 1 < out.size() && static_cast<int32_t>(endMs - out[begin + 1].ms) > static_cast<int32_t>(kWindowMs))
+    while (begin + 1 < out.size() && static_cast<int32_t>(endMs - out[begin + 1].ms) >= static_cast<int32_t>(kWindowMs))
         ++begin;
     out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(begin));
     return out;
