@@ -2,7 +2,12 @@
 // (figures and warnings) and the Production window after some 380 devices on a socket
 // near the end of its life. ZORV_SCREENSHOT_DIR names the folder (the working directory
 // when unset). Also checks what the operator reads there.
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QPixmap>
 #include <QStatusBar>
 #include <algorithm>
@@ -154,4 +159,64 @@ TEST(AlarmTraceViewer, DrawsTheTraceOfAJamAtTheEgress) {
     const QPixmap shot = view.grab();
     ASSERT_FALSE(shot.isNull());
     ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("alarm-trace.png"))));
+}
+
+namespace {
+
+// Answers the next message box with button (bounded tries on the event loop).
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text, int triesLeft = 200) {
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (triesLeft > 0) AnswerNextBox(button, text, triesLeft - 1);
+            else ADD_FAILURE() << "no message box opened";
+            return;
+        }
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+}  // namespace
+
+class InsightMenus : public ConsoleTest {};
+
+TEST_F(InsightMenus, ProductionOpensItsWindowAndSocketChangedIsForLevelOneAfterAQuestion) {
+    Start("[INSIGHT]\nSocketLife=100\n");
+    frame->show();
+    Pump();
+    Ready();
+    auto* show = frame->findChild<QAction*>("showProductionWindow");
+    auto* changed = frame->findChild<QAction*>("socketChanged");
+    ASSERT_TRUE(show && changed);
+    show->trigger();
+    Pump();
+    auto* window = frame->findChild<ProductionWindow*>("productionWindow");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->hide();
+
+    // The test member is of level 0: the entry is grayed when the menu opens.
+    auto* handler = qobject_cast<QMenu*>(changed->parent());
+    ASSERT_NE(handler, nullptr);
+    emit handler->aboutToShow();
+    EXPECT_FALSE(changed->isEnabled());
+    changed->trigger();  // a disabled entry does nothing
+    view->Logic().Member().level = 1;
+    emit handler->aboutToShow();
+    EXPECT_TRUE(changed->isEnabled());
+
+    for (int i = 0; i < 7; ++i) view->Logic().Insight().Meter().OnLineEvent(CLineObserver::Event::Inserted, 0, 0);
+    view->Logic().Insight().Refresh();
+    QString question;
+    AnswerNextBox(QMessageBox::No, &question);
+    changed->trigger();
+    Pump();
+    EXPECT_EQ(question, "The programming socket was changed?\n\nIts insertion count (7) starts again at 0.");
+    EXPECT_EQ(view->Logic().Insight().Wear().Count(), 7u);
+    AnswerNextBox(QMessageBox::Yes, &question);
+    changed->trigger();
+    Pump();
+    EXPECT_EQ(view->Logic().Insight().Wear().Count(), 0u);
+    EXPECT_NE(LogText().find("LOG > Socket changed after 7 insertions."), std::string::npos) << LogText();
 }
