@@ -1,10 +1,10 @@
 // Production insight on the simulated machine and clock: the figures and the stage
 // times of a known run, and the flight recorder's alarm trace (what it holds, and that
 // replaying it on the simulated card brings the line to the same alarm).
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "SequenceFixture.h"
 #include "insight/ProductionMeter.h"
@@ -133,6 +133,16 @@ struct TraceCase {
 };
 std::ostream& operator<<(std::ostream& os, const TraceCase& c) { return os << c.name; }
 
+// ".../logs/alarm-YYYYMMDD-HHMMSS.iotrace"
+bool TraceName(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string shape = "alarm-dddddddd-dddddd.iotrace";
+    if (std::filesystem::path(path).parent_path().filename() != "logs" || name.size() != shape.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != shape[i]) return false;
+    return true;
+}
+
 // The last sample in which input bit changed, or -1.
 int LastInputChange(const line::IoTrace& t, int bit) {
     for (int i = static_cast<int>(t.samples.size()) - 1; i > 0; --i)
@@ -222,7 +232,7 @@ TEST_P(AlarmTrace, HoldsTheChangesThatCausedTheAlarmAndItsReplayReachesTheSameAl
 
     const std::string path = liner->LastTracePath();
     ASSERT_FALSE(path.empty());
-    EXPECT_TRUE(std::regex_search(path, std::regex("/logs/alarm-[0-9]{8}-[0-9]{6}\\.iotrace$"))) << path;
+    EXPECT_TRUE(TraceName(path)) << path;
     line::IoTrace trace;
     std::string why;
     ASSERT_TRUE(line::ReadIoTrace(path, trace, &why)) << why;
