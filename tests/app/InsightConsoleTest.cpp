@@ -17,8 +17,10 @@ class TubeLine : public Line {
 public:
     int32_t TubeCount(int tube) const override { return tube == 1 ? pass : tube == 2 ? fail : 0; }
     void Speak(int voice) override { voices.push_back(voice); }
+    void NoteAlarmText(const std::string& text) override { alarmText = text; }
     int32_t pass = 0, fail = 0;
     std::vector<int> voices;
+    std::string alarmText;
 };
 
 }  // namespace
@@ -187,4 +189,15 @@ TEST_F(InsightConsole, TheInputTubeCountStartsAgainAfterTheTubeRanEmpty) {
     Tick();
     EXPECT_EQ(Meter().FedSinceRefill(), 1);
     EXPECT_EQ(Notice(), "");
+}
+
+TEST_F(InsightConsole, TheConsolesOwnAlarmNamesTheAlarmStopForItsTrace) {
+    UseRemoteLink(20, 3);
+    logic->BeginRun();
+    for (int i = 0; i < 3; ++i) {
+        logic->Cycle().SetZifState(ZIF_PROGRAMMING);
+        logic->Cycle().SetProgramResult(ZIF_FAIL);
+    }
+    ASSERT_EQ(tubes.alarms, std::vector<int>{15});
+    EXPECT_EQ(tubes.alarmText, "ALM > ZIF defected : 03\r\n\r\n");
 }

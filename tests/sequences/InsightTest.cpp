@@ -294,3 +294,21 @@ TEST(AlarmTraceFile, RoundTripsAndRefusesACutFile) {
     EXPECT_EQ(why, "no end line (cut short)");
     EXPECT_FALSE(line::ParseIoTrace("garbage\n", back, &why));
 }
+
+TEST_F(AlarmTrace, SwitchedOffTheRecorderWritesNoTrace) {
+    afterCreate = [this] {
+        liner->SetTraceFolder((dir / "logs").string());
+        liner->Recorder().SetEnabled(false);
+    };
+    StartUp(Devices(2));
+    machine::Faults f = machine->GetFaults();
+    f.egressJam = true;
+    machine->SetFaults(f);
+    machine->PressSwitch(machine::Switch::Run, 100);
+    ASSERT_TRUE(RunUntilRunning());
+    PressTubeEnd();
+    ASSERT_EQ(RunToAlarm(), "ALM > Device jam egress!\r\n");
+    EXPECT_EQ(liner->LastTracePath(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "logs"));
+    EXPECT_EQ(liner->Recorder().Stored(), 0u);
+}
