@@ -404,12 +404,12 @@ void CLiner::EndOfRun() {
     SetBuzzer(0, false);
     SetLampMode(0);
     state_.store(LINE_READY);
+    Notify(CLineObserver::Event::RunEnds);  // before the console hears of the end
     Post(console_.MessageTarget(), msg::WMU_RUN_ENDED);
     if (supply_) supply_->Reset();
     if (egress_) egress_->Reset();
     Speak(23);
     Log("close..\r\n");
-    Notify(CLineObserver::Event::RunEnds);
 }
 
 void CLiner::ToggleInputHome() {
