@@ -70,6 +70,7 @@ if command -v espeak-ng >/dev/null 2>&1; then
 13|Output tube full.
 15|Socket defect.
 18|Tube overflow.
+19|Check the tubes.
 21|Programmer communication failed.
 22|Programmer defect.
 23|Work finished.

@@ -3,10 +3,14 @@
 // inlet walk.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+
 #include "drivers/SimCard.h"
 #include "line/Inlets.h"
 #include "line/InputScan.h"
 #include "line/IoCard.h"
+#include "line/IoRecorder.h"
+#include "platform/Clock.h"
 #include "line/IoMap.h"
 #include "line/LineOutput.h"
 #include "platform/Event.h"
@@ -64,5 +68,41 @@ void BM_ScanOnceSettlingWithInlets(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_ScanOnceSettlingWithInlets)->Arg(0)->Arg(2)->Arg(97);
+
+// The scan thread's whole tick: the scan and the flight recorder's sample (the program
+// clock, the output word and the two steps), with the recorder off (range(1) 0) or on.
+// Steady: nothing changes, so the recorder only compares. Changed: a sensor line flips
+// on every tick and its change settles, so the recorder stores a sample every tick.
+void ScanThreadTick(benchmark::State& st, bool changed) {
+    Bench b(2);
+    line::CIoRecorder recorder;
+    recorder.SetEnabled(st.range(0) != 0);
+    std::atomic<int32_t> supplyStep{3}, egressStep{2};
+    bool level = false;
+    for (auto _ : st) {
+        if (changed) {
+            level = !level;
+            b.sim.SetInputActive(DI_EGRESS, level);
+            b.s.settle[0] = 1;
+        }
+        const line::TickResult r = line::ScanOnce(b.card, b.s, b.inlets);
+        recorder.Sample(platform::NowMs(), r.raw, b.card.OutputWord(), supplyStep.load(), egressStep.load());
+        benchmark::DoNotOptimize(r);
+    }
+    st.counters["stored"] = static_cast<double>(recorder.Stored());
+}
+void BM_ScanThreadTickSteady(benchmark::State& st) { ScanThreadTick(st, false); }
+void BM_ScanThreadTickChanged(benchmark::State& st) { ScanThreadTick(st, true); }
+BENCHMARK(BM_ScanThreadTickSteady)->ArgName("recording")->Arg(0)->Arg(1);
+BENCHMARK(BM_ScanThreadTickChanged)->ArgName("recording")->Arg(0)->Arg(1);
+
+// Copying the full 30 s window out of the ring, as an alarm stop does.
+void BM_RecorderWindowFull(benchmark::State& st) {
+    line::CIoRecorder recorder;
+    const uint8_t raw[2][2] = {{0xFE, 0xFF}, {0xFF, 0xFF}};
+    for (uint32_t ms = 0; ms < line::CIoRecorder::kCapacity; ++ms) recorder.Sample(ms, raw[ms & 1], 0, 1, 2);
+    for (auto _ : st) benchmark::DoNotOptimize(recorder.Window(line::CIoRecorder::kCapacity));
+}
+BENCHMARK(BM_RecorderWindowFull);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -21,6 +22,24 @@
 #include "common/Messages.h"
 
 using namespace console;
+
+namespace {
+
+// A label that ends its text in "..." when it has too little room.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect().adjusted(4, 0, -4, 0);
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+}  // namespace
 
 CMainFrame::CMainFrame() {
     setObjectName("CMainFrame");
@@ -151,6 +170,17 @@ void CMainFrame::BuildStatusBar() {
     notice_->setObjectName("statusNotice");
     notice_->setStyleSheet("QLabel { background: #ffd400; color: #000000; font-weight: bold; padding: 0 8px; }");
     notice_->hide();
+    // The production figures take the message pane's room while a run goes (elided when
+    // the notices leave too little; the whole text is the tool tip).
+    figures_ = new ElidedLabel(s);
+    figures_->setObjectName("statusFigures");
+    figures_->hide();
+    s->addWidget(figures_, 1);
+    warnings_ = new QLabel(s);
+    warnings_->setObjectName("statusWarnings");
+    warnings_->setStyleSheet("QLabel { background: #ff8c1a; color: #000000; font-weight: bold; padding: 0 8px; }");
+    warnings_->hide();
+    s->addPermanentWidget(warnings_);
     s->addPermanentWidget(notice_);
     for (const char* ind : {"CAP", "NUM", "SCRL"}) {
         auto* l = new QLabel(ind, s);
@@ -160,6 +190,21 @@ void CMainFrame::BuildStatusBar() {
         l->setEnabled(false);  // the lock keys' states are not known here
         s->addPermanentWidget(l);
     }
+}
+
+void CMainFrame::SetStatusFigures(const QString& figures) {
+    if (figures_->text() == figures) return;
+    figures_->setText(figures);
+    figures_->setToolTip(figures);
+    // A temporary message would hide the figures: "Ready" shows when there are none.
+    if (figures.isEmpty()) statusBar()->showMessage("Ready");
+    else statusBar()->clearMessage();
+    figures_->setVisible(!figures.isEmpty());
+}
+
+void CMainFrame::SetStatusWarnings(const QString& warnings) {
+    if (warnings_->text() != warnings) warnings_->setText(warnings);
+    warnings_->setVisible(!warnings.isEmpty());
 }
 
 void CMainFrame::SetStatusNotice(const QString& notice) {

@@ -42,6 +42,10 @@ public:
     void UpdateCommandUi();
     // A notice that stays in the status bar (empty hides it).
     void SetStatusNotice(const QString& notice);
+    // The production figures beside it (empty hides them).
+    void SetStatusFigures(const QString& figures);
+    // The socket and tube warnings, between them and the notice (empty hides them).
+    void SetStatusWarnings(const QString& warnings);
 
     // The menu entry and the tool bar button of a command id (null when there is none).
     QAction* MenuAction(uint32_t id) const;
@@ -70,4 +74,6 @@ private:
     std::map<uint32_t, QAction*> toolActions_;
     QToolBar* toolBar_ = nullptr;
     QLabel* notice_ = nullptr;
+    QLabel* figures_ = nullptr;
+    QLabel* warnings_ = nullptr;
 };

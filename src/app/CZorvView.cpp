@@ -14,6 +14,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/MachineWindow.h"
+#include "app/ProductionWindow.h"
 #include "app/console/ConsoleLink.h"
 #include "records/ui/WorkReportDialog.h"
 #include "app/StartupWindow.h"
@@ -115,6 +116,8 @@ bool CZorvView::OnCreate() {
     logic_->CreateLineController();
     // With the simulated card the View menu shows the simulated machine.
     InstallMachineWindow(frame_, logic_->Machine());
+    // View > Production... and, for level 1, Handler > Socket changed...
+    InstallProductionWindow(frame_, *logic_);
     return true;
 }
 
@@ -377,6 +380,8 @@ void CZorvView::SetLed(Led led, bool lit) {
 void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(title)); }
 
 void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
+void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
+void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
     settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);

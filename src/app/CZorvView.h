@@ -85,6 +85,8 @@ public:
     void SetLed(Led led, bool lit) override;
     void SetTitle(const std::string& title) override;
     void SetStatusNotice(const std::string& notice) override;
+    void SetStatusFigures(const std::string& figures) override;
+    void SetStatusWarnings(const std::string& warnings) override;
     void RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) override;
     void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,

@@ -49,7 +49,8 @@ TickResult ScanOnce(CIoCard& card, ScanState& s, CInletTable& inlets) {
     uint8_t image[2] = {card.GetInputByte(0), card.GetInputByte(1)};
     ok[0] = card.ReadRaw(0, raw[0]);
     ok[1] = card.ReadRaw(1, raw[1]);
-    const TickResult r = ScanTick(s, raw, ok, image);
+    TickResult r = ScanTick(s, raw, ok, image);
+    for (int p = 0; p < 2; ++p) r.raw[p] = ok[p] ? raw[p] : s.lastRaw[p];
     if (!r.changed) return r;
     card.SetImageByte(0, image[0]);
     card.SetImageByte(1, image[1]);

@@ -39,6 +39,7 @@ struct ScanState {
 struct TickResult {
     bool changed = false;
     uint8_t fired = 0;
+    uint8_t raw[2] = {0xFF, 0xFF};  // the bytes read (ScanOnce), for the flight recorder
 };
 
 // One scan on raw bytes already read; readOk[p] false skips port p for this tick.

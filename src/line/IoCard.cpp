@@ -94,6 +94,7 @@ void CIoCard::SetOutput(int bit, bool on) {
         std::lock_guard<std::mutex> lk(lock_);
         uint8_t& shadow = shadow_[port];
         shadow = on ? (shadow | MaskOf(bit)) : (shadow & ~MaskOf(bit));
+        outputs_.store(static_cast<uint16_t>(shadow_[0] | (shadow_[1] << 8)), std::memory_order_relaxed);
         drivers::PortWriteParams w{port, 0xFFFF, shadow};
         int32_t rc = driver_->DRV_DioWritePortByte(handle_, w);
         if (rc == 0) {

@@ -37,6 +37,8 @@ public:
     int GetInput(int bit) const;
     uint8_t GetInputByte(int port) const;
     uint8_t GetOutputByte(int port) const;
+    // Both shadow bytes (port 1 in the high byte) without the card lock, for the scan.
+    uint16_t OutputWord() const { return outputs_.load(std::memory_order_relaxed); }
 
     // The scan's side: one raw input byte (false when the read failed), and the image.
     bool ReadRaw(int port, uint8_t& raw);
@@ -57,6 +59,7 @@ private:
     int16_t deviceCount_ = 0;
     drivers::DeviceListEntry list_[3];
     uint8_t shadow_[2] = {0, 0};
+    std::atomic<uint16_t> outputs_{0};  // copy of shadow_ for lock-free reads
     std::atomic<uint8_t> image_[2] = {0, 0};
     char errorText_[drivers::kErrorTextSize] = {};
 };

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "common/Messages.h"
 #include "egest/Egest.h"
 #include "line/InputScan.h"
+#include "line/IoTrace.h"
 #include "platform/Clock.h"
 #include "platform/TimerService.h"
 #include "platform/Trace.h"
@@ -165,6 +167,8 @@ void CLiner::ScanThread() {
             return;
         case SCAN_TICK: {
             const line::TickResult r = line::ScanOnce(card_, s, inlets_);
+            recorder_.Sample(platform::NowMs(), r.raw, card_.OutputWord(), supply_ ? supply_->IsBusy() : 0,
+                             egress_ ? egress_->IsBusy() : 0);
             for (int d = 0; d < 3; ++d)
                 if (r.fired & (1u << d)) scanEvents_[kFireEvent[d]].Set();
             break;
@@ -322,7 +326,9 @@ int CLiner::StartOrPause() {
 }
 
 void CLiner::Run() {
-    if (!(flags_.load() & LF_RUNNING)) flags_.fetch_and(~(LF_CYCLE_END | LF_TUBE_END));
+    const bool fresh = !(flags_.load() & LF_RUNNING);
+    if (fresh) Notify(CLineObserver::Event::RunBegins);
+    if (fresh) flags_.fetch_and(~(LF_CYCLE_END | LF_TUBE_END));
     state_.store(LINE_RUN);
     flags_.fetch_or(LF_RUNNING);
     flags_.fetch_and(~LF_STOPPED);
@@ -349,6 +355,8 @@ void CLiner::StopWithAlarm(int voice) {
     state_.store(LINE_STOP);
     SetOutput(DO_VIBRATOR, false);
     Speak(voice);
+    if (voice == 1) Notify(CLineObserver::Event::QueueAlarm);
+    WriteAlarmTrace();
 }
 
 void CLiner::QueueEmptyAlarm() {
@@ -357,6 +365,7 @@ void CLiner::QueueEmptyAlarm() {
     blink_.store(2);
     Alm("Not found device at queue-sensor.\r\n");
     Speak(1);
+    Notify(CLineObserver::Event::QueueAlarm);
 }
 
 void CLiner::ClearQueueAlarm() {
@@ -408,6 +417,7 @@ void CLiner::EndOfRun() {
     SetBuzzer(0, false);
     SetLampMode(0);
     state_.store(LINE_READY);
+    Notify(CLineObserver::Event::RunEnds);  // before the console hears of the end
     Post(console_.MessageTarget(), msg::WMU_RUN_ENDED);
     if (supply_) supply_->Reset();
     if (egress_) egress_->Reset();
@@ -477,7 +487,62 @@ void CLiner::KillInlet(int entry, const platform::Event* owner) {
 // ---------------------------------------------------------------------------------------
 // Console
 
-void CLiner::Output(const std::string& text, LogKind kind) { console_.ConsoleLog(text, kind); }
+void CLiner::Output(const std::string& text, LogKind kind) {
+    if (kind == LOG_ALARM) NoteAlarmText(text);
+    console_.ConsoleLog(text, kind);
+}
+
+// ---------------------------------------------------------------------------------------
+// Flight recorder
+
+void CLiner::SetTraceFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lk(traceLock_);
+    traceFolder_ = folder;
+}
+
+void CLiner::NoteAlarmText(const std::string& text) {
+    std::lock_guard<std::mutex> lk(traceLock_);
+    alarmText_ = text;
+}
+
+std::string CLiner::LastTracePath() const {
+    std::lock_guard<std::mutex> lk(traceLock_);
+    return lastTrace_;
+}
+
+void CLiner::WriteAlarmTrace() {
+    std::string folder, text;
+    {
+        std::lock_guard<std::mutex> lk(traceLock_);
+        folder = traceFolder_;
+        text = alarmText_;
+    }
+    if (folder.empty() || !recorder_.Enabled()) return;
+    line::IoTrace t;
+    t.alarm = text;
+    t.alarmMs = platform::NowMs();
+    t.samples = recorder_.Window(t.alarmMs);
+    // The lines and steps at the stop itself, which the next scan would only see later.
+    line::IoSample last;
+    last.ms = t.alarmMs;
+    const uint16_t out = card_.OutputWord();
+    last.out[0] = static_cast<uint8_t>(out);
+    last.out[1] = static_cast<uint8_t>(out >> 8);
+    last.in[0] = t.samples.empty() ? 0xFF : t.samples.back().in[0];
+    last.in[1] = t.samples.empty() ? 0xFF : t.samples.back().in[1];
+    last.supplyStep = supply_ ? supply_->IsBusy() : 0;
+    last.egressStep = egress_ ? egress_->IsBusy() : 0;
+    if (t.samples.empty() || !t.samples.back().SameLines(last)) t.samples.push_back(last);
+    std::string path = folder + "/" + line::IoTraceFileName();
+    // A second alarm within the same second keeps the first trace.
+    for (int n = 2; std::ifstream(path).good() && n < 100; ++n)
+        path = folder + "/" + line::IoTraceFileName().insert(21, "-" + std::to_string(n));
+    if (line::WriteIoTrace(path, t)) {
+        platform::Tracef("LINER   >>  alarm trace %s (%zu samples)\r\n", path.c_str(), t.samples.size());
+        std::lock_guard<std::mutex> lk(traceLock_);
+        lastTrace_ = path;
+    }
+}
 
 void CLiner::Post(platform::MessageTarget* target, uint32_t id, uintptr_t w, intptr_t l) {
     if (platform::UiQueue* q = platform::UiQueue::Current()) q->Post(target, id, w, l);

@@ -20,9 +20,12 @@
 #include "line/Inlets.h"
 #include "line/IoCard.h"
 #include "line/IoMap.h"
+#include "line/IoRecorder.h"
+#include "line/LineObserver.h"
 #include "line/LineOutput.h"
 #include "line/LinerHost.h"
 #include "line/Voice.h"
+#include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
 #include "platform/UiQueue.h"
@@ -79,7 +82,11 @@ public:
     settings::TimingSettings Timings() const;
 
     // The card operations (any thread).
-    void SetOutput(int bit, bool on) { card_.SetOutput(bit, on); }
+    void SetOutput(int bit, bool on) {
+        card_.SetOutput(bit, on);
+        if (bit == DO_SLIDER && on) Notify(CLineObserver::Event::FeedBegins);
+        else if (bit == DO_GRIPPER && !on) Notify(CLineObserver::Event::TakeOut);
+    }
     int ReadOutput(int bit) { return card_.ReadOutput(bit); }
     int GetInput(int bit) const { return card_.GetInput(bit); }
     uint8_t GetInputByte(int port) const { return card_.GetInputByte(port); }
@@ -96,9 +103,16 @@ public:
 
     // Forwarders between the sequencers and the console.
     void RequestProjectLoad() { console_.RequestProjectLoad(); }
-    void ReportDeviceOverflow() { console_.ReportDeviceOverflow(); }
+    void ReportDeviceOverflow() {
+        Notify(CLineObserver::Event::Overflow);
+        console_.ReportDeviceOverflow();
+    }
     int32_t GetZifState() { return console_.GetZifState(); }
-    void SetZifState(int32_t state) { console_.SetZifState(state); }
+    void SetZifState(int32_t state) {
+        if (state == ZIF_INSERTED) Notify(CLineObserver::Event::Inserted);
+        else if (state == ZIF_EMPTY) Notify(CLineObserver::Event::SocketFree);
+        console_.SetZifState(state);
+    }
     void LoadProjectResult(bool ok);
 
     // Output tube accounting (LinerTubes.cpp). Tube index 0 is the pass tube, 1 the fail
@@ -128,6 +142,17 @@ public:
 
     // Every line of the line controller and the sequencers ends in the console's log.
     void Output(const std::string& text, LogKind kind) override;
+
+    // The watcher of the line's course (null: none); set before StartTask.
+    void SetObserver(CLineObserver* observer) { observer_.store(observer); }
+    // The flight recorder, and the folder its alarm traces go to (empty: none written).
+    line::CIoRecorder& Recorder() { return recorder_; }
+    void SetTraceFolder(const std::string& folder);
+    // The text of the alarm that the next alarm stop is for (the console's own alarms;
+    // the line's are taken from its ALM lines).
+    void NoteAlarmText(const std::string& text);
+    // The path of the last alarm trace written (empty: none yet).
+    std::string LastTracePath() const;
 
     CSupply* Supply() { return supply_.get(); }
     CEgest* Egest() { return egress_.get(); }
@@ -160,6 +185,11 @@ private:
     // watch), in LinerTubes.cpp.
     void WatchTubePresence();
     void WatchTubeOverflow();
+    void Notify(CLineObserver::Event e, int arg = 0) {
+        if (CLineObserver* o = observer_.load()) o->OnLineEvent(e, platform::NowMs(), arg);
+    }
+    // Writes the flight recorder's window to an alarm trace (an alarm stop).
+    void WriteAlarmTrace();
 
     CLinerHost& console_;
     CIoCard card_;
@@ -200,6 +230,13 @@ private:
     TubeRecord tubes_[2];
     std::atomic<int32_t> overflowTicks_{0};
     std::atomic<int32_t> tubeLength_{kDefaultTubeLength};
+
+    std::atomic<CLineObserver*> observer_{nullptr};
+    line::CIoRecorder recorder_;
+    mutable std::mutex traceLock_;
+    std::string traceFolder_;
+    std::string alarmText_;
+    std::string lastTrace_;
 
     std::atomic<uint32_t> flags_{0};
     std::atomic<int32_t> state_{0};

@@ -59,6 +59,7 @@ int32_t CLiner::CheckTubeScore(int tube) {
 void CLiner::AddTubeCount(int tube) {
     if (!ValidTube(tube)) return;
     const int32_t count = tubes_[tube].count.fetch_add(1) + 1;
+    Notify(CLineObserver::Event::Counted, tube);
     Send(console_.MessageTarget(), msg::WMU_TUBE_COUNT, TubeNumber(tube), count);
 }
 

@@ -93,6 +93,18 @@ inline constexpr IntKey SimInputDevices{"SIM", "InputDevices", 20};
 // Linux: [SERIAL] Device, the device path pattern of COMn; %d stands for n-1.
 inline constexpr TextKey SerialDevice{"SERIAL", "Device", "/dev/ttyS%d", 256};
 
+// Linux: [INSIGHT], the production figures, the flight recorder, the socket's wear and
+// the tube warnings. SocketLife: insertions a socket is good for (warnings at 90 % and
+// 100 %); TubeWarning: the distance in devices at which the tube warnings begin;
+// InputTube: the devices an input tube holds (0: no input tube warning); TubeVoice: 1
+// speaks voice 19 when a tube warning begins (with option "Voice"); Recorder: 0 switches
+// the flight recorder and its alarm traces off.
+inline constexpr IntKey SocketLife{"INSIGHT", "SocketLife", 50000};
+inline constexpr IntKey TubeWarning{"INSIGHT", "TubeWarning", 5};
+inline constexpr IntKey InputTube{"INSIGHT", "InputTube", 0};
+inline constexpr IntKey TubeVoice{"INSIGHT", "TubeVoice", 0};
+inline constexpr IntKey Recorder{"INSIGHT", "Recorder", 1};
+
 }  // namespace keys
 
 // Name of this machine's loopback interface, the default of [REMOTELIB] ADDRESS.

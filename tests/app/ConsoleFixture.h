@@ -35,6 +35,8 @@ public:
     void SetFlags(uint32_t mask, bool on) override { flags = on ? (flags | mask) : (flags & ~mask); }
     void SetTubeCount(int tube, int32_t count) override { tubeCounts.push_back({tube, count}); }
     void SetTubeLength(int32_t length) override { tubeLength = length; }
+    int32_t TubeCount(int tube) const override { return tube == 1 ? passCount : tube == 2 ? failCount : 0; }
+    int32_t passCount = 0, failCount = 0;  // the tube counts the line controller holds
     int32_t state = 0;
     uint32_t flags = 0;
     uint32_t inputs = 0;

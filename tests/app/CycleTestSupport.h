@@ -65,6 +65,7 @@ public:
     void SetLed(Led led, bool lit) override { leds[static_cast<int>(led)] = lit; }
     void SetTitle(const std::string&) override {}
     void SetStatusNotice(const std::string& n) override { notice = n; }
+    void SetStatusWarnings(const std::string& w) override { warnings = w; }
     bool AskQuestion(const std::string&, const std::string&) override { return false; }
     platform::MessageTarget* EmergencyButton() override { return nullptr; }
     // The setup sheet: the test edits the running settings as the operator would.
@@ -73,7 +74,8 @@ public:
     }
     std::function<void(settings::RunningSettings&)> onSetupSheet;
 
-    std::string notice;  // the status bar's notice
+    std::string notice;    // the status bar's notice
+    std::string warnings;  // the status bar's socket and tube warnings
 
     std::string Field(console::ControlId id) const {
         auto it = fields.find(id);

@@ -70,7 +70,7 @@ TEST_F(KoreanText, TheLogViewDrawsHangulAsLetters) {
     Pump();
 
     const QFont font = box->font();
-    for (const QString text : {QStringLiteral("김민수"), QStringLiteral("검사"), QStringLiteral("진단정보")}) {
+    for (const QString& text : {QStringLiteral("김민수"), QStringLiteral("검사"), QStringLiteral("진단정보")}) {
         const std::vector<quint32> glyphs = Glyphs(font, text);
         ASSERT_FALSE(glyphs.empty());
         for (quint32 g : glyphs) EXPECT_NE(g, 0u) << text.toStdString() << ": a missing glyph";

@@ -123,7 +123,7 @@ TEST_F(WorkspaceScript, VoicePromptsForEveryVoiceNumber) {
     EXPECT_EQ(settings::keys::VoiceFolder.Read(ini), "voice");
     EXPECT_NE(static_cast<uint32_t>(settings::keys::Interface.Read(ini)) & OPT_VOICE, 0u);
     std::string expected;
-    for (int n : {1, 3, 4, 5, 8, 9, 10, 11, 12, 13, 15, 18, 21, 22, 23}) {
+    for (int n : {1, 3, 4, 5, 8, 9, 10, 11, 12, 13, 15, 18, 19, 21, 22, 23}) {
         char line[40];
         std::snprintf(line, sizeof line, "voice_%03d=voice_%03d.wav\r\n", n, n);
         expected += line;

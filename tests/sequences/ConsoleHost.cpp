@@ -115,6 +115,7 @@ intptr_t CConsoleHost::OnWork(const platform::Message& m) {
             }
             if (v == ZIF_TIMEOUT && !keepTimeoutCode.load()) v = ZIF_FAIL;
             zif.store(v);
+            if (onResult) onResult(v);
         }
         break;
     case kLoadAnswer: {

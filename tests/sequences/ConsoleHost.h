@@ -106,6 +106,8 @@ public:
     std::function<int32_t(uint32_t device)> verdict;
     // Called on the UI thread for every message to the console, after it was recorded.
     std::function<void(const Msg&)> onMessage;
+    // Called on the UI thread with each result the host gives (ZIF_PASS, ZIF_FAIL, ...).
+    std::function<void(int32_t result)> onResult;
 
 private:
     class Target : public platform::MessageTarget {

@@ -72,6 +72,7 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
         if (why) *why = reason;
         return false;
     };
+    const int readyBefore = host.Count(msg::WMU_LINER_READY);
     machine = std::make_unique<machine::CMachine>(config);
     link = machine::AttachToSimCard(*machine);
     if (beforeOpen) beforeOpen();
@@ -81,6 +82,7 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
     liner = std::make_unique<CLiner>(host, std::make_unique<drivers::CSimIoDriver>(), std::move(p));
     liner->SetProgramFolder(dir.string());
     host.Attach(liner.get(), machine.get());
+    if (afterCreate) afterCreate();
 
     // Open waits on the UI thread (the rest state) while this thread moves the clock.
     std::atomic<bool> done{false};
@@ -95,7 +97,7 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
     if (rc != 1) return fail("Open failed");
     OnUi([&] { rc = liner->StartTask(); });
     if (rc != 1) return fail("StartTask failed");
-    if (!clock->AdvanceUntil([&] { return host.Count(msg::WMU_LINER_READY) == 1; }, 3000))
+    if (!clock->AdvanceUntil([&] { return host.Count(msg::WMU_LINER_READY) == readyBefore + 1; }, 3000))
         return fail("the line controller did not report ready");
     return true;
 }

@@ -79,6 +79,8 @@ public:
     std::vector<uint32_t> starts;      // times of the operator's Start presses
     // Runs once the machine is attached, before the line controller opens the card.
     std::function<void()> beforeOpen;
+    // Runs once the line controller exists, before it opens the card.
+    std::function<void()> afterCreate;
 
 private:
     int endedBefore_ = 0;

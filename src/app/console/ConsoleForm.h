@@ -59,6 +59,10 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
     // A plain notice in the status bar that stays (empty: none).
     virtual void SetStatusNotice(const std::string& notice) = 0;
+    // The production figures in the status bar, beside the notice (empty: none).
+    virtual void SetStatusFigures(const std::string& /*figures*/) {}
+    // The socket and tube warnings in the status bar, in a pane of their own (empty: none).
+    virtual void SetStatusWarnings(const std::string& /*warnings*/) {}
 
     // Runs the work project dialog modally with the file extension, the receiver of its
     // WMU_WORK_PROJECT (the console) and the running tube length. Returns the dialog's

@@ -26,8 +26,11 @@ constexpr const char* kReportBehindNotice = "WORK REPORT BEHIND - retrying";
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleForm& form)
-    : form_(form), cycle_(std::make_unique<ProgrammingCycle>(*this, form)), link_(std::make_unique<ConsoleLink>(*this, form)),
-      serial_(std::make_unique<SerialLink>(*this)) {}
+    : form_(form),
+      cycle_(std::make_unique<ProgrammingCycle>(*this, form)),
+      link_(std::make_unique<ConsoleLink>(*this, form)),
+      serial_(std::make_unique<SerialLink>(*this)),
+      insight_(std::make_unique<ConsoleInsight>(*this)) {}
 
 ConsoleLogic::~ConsoleLogic() {
     // Release order: the serial port, the programmer client, the remote-control library
@@ -41,6 +44,8 @@ ConsoleLogic::~ConsoleLogic() {
 void ConsoleLogic::LogLine(const std::string& text) { LogLineKind(text, LOG_PLAIN); }
 
 void ConsoleLogic::LogLineKind(const std::string& text, LogKind kind) {
+    // The console's own alarms name the alarm stop that follows (its flight recorder trace).
+    if (text.rfind("ALM > ", 0) == 0) line_->NoteAlarmText(text);
     platform::UiQueue* q = platform::UiQueue::Current();
     if (q && !q->IsUiThread()) {
         // Kind 0 would show as 3; both look the same, and the text keeps its place.
@@ -53,6 +58,7 @@ void ConsoleLogic::LogLineKind(const std::string& text, LogKind kind) {
 void ConsoleLogic::ReadRunningSettings() {
     running_ = settings::LoadRunningSettings();
     simulatedCard_ = strcasecmp(settings::keys::IoDriver.Read().c_str(), "sim") == 0;
+    insight_->ReadSettings();
 }
 
 void ConsoleLogic::SetLineStatus(LineStatus* line) { line_ = line ? line : &noLine_; }
@@ -89,6 +95,8 @@ void ConsoleLogic::ShowStatusNotice() {
     std::string notice = simulatedCard_ ? kSimulationNotice : "";
     if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
     form_.SetStatusNotice(notice);
+    form_.SetStatusWarnings(insight_->WarningText());
+    form_.SetStatusFigures(insight_->FiguresText());
 }
 
 void ConsoleLogic::ShowTubeLength(int32_t length) {
@@ -222,6 +230,8 @@ void ConsoleLogic::OnTubeChanged(int tube, intptr_t present) {
 void ConsoleLogic::OnTubeCount(int tube, int32_t count) {
     if (tube != 1 && tube != 2) return;
     if (form_.TubeBarPos(tube) != count) form_.SetTubeBarPos(tube, count);
+    insight_->Refresh();
+    ShowStatusNotice();
 }
 
 void ConsoleLogic::OnTowerLamp(uintptr_t lampBits) {
@@ -258,6 +268,8 @@ void ConsoleLogic::OnRunEnded() {
     form_.SetButtonPicture(IDC_START, PIC_START);
     form_.EnableControl(IDC_CYCLE_END, true);
     form_.EnableControl(IDC_TUBE_END, true);
+    insight_->OnRunEnded();
+    ShowStatusNotice();
 }
 
 void ConsoleLogic::OnCycleTimer() {
@@ -268,6 +280,8 @@ void ConsoleLogic::OnCycleTimer() {
     form_.SetFieldText(IDC_WORK_TIME, WorkTimeText(platform::NowMs() - runStartMs_));
     SuperviseProgramming();
     WriteWorkReportIfDue();
+    insight_->Refresh();
+    ShowStatusNotice();
 }
 
 // --- Commands ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/console/ConsoleForm.h"
+#include "app/console/ConsoleInsight.h"
 #include "app/console/LineStatus.h"
 #include "app/console/WorkProject.h"
 #include "app/console/WorkReport.h"
@@ -85,6 +86,8 @@ public:
     ProgrammingCycle& Cycle() { return *cycle_; }
     // The serial link: the port COMn and the frame receiver (SerialLink.cpp).
     SerialLink& Serial() { return *serial_; }
+    // The production figures, the socket's wear and the tube warnings.
+    ConsoleInsight& Insight() { return *insight_; }
     // The programmer application: 0 Open, 1 Close, 2 Show, 3 Hide, with its log line.
     int SendPgCommand(int command);
     // The programmer operation (5 verify, 6 program, 7 erase) and the remaining target.
@@ -224,6 +227,7 @@ public:
     intptr_t OnMessage(const platform::Message& m) override;
 
 private:
+    friend class ConsoleInsight;  // brings its warnings and figures to the status bar
     void OnTubeChanged(int tube, intptr_t present);
     void OnTubeCount(int tube, int32_t count);
     void OnTowerLamp(uintptr_t lampBits);
@@ -274,4 +278,5 @@ private:
     std::unique_ptr<ProgrammingCycle> cycle_;
     std::unique_ptr<ConsoleLink> link_;
     std::unique_ptr<SerialLink> serial_;
+    std::unique_ptr<ConsoleInsight> insight_;
 };

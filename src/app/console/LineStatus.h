@@ -4,6 +4,7 @@
 // to its state, flags, inputs and commands; until one is set the console sees
 // NoLineController: no state, no inputs, and flag changes and commands go nowhere.
 #include <cstdint>
+#include <string>
 
 class LineStatus {
 public:
@@ -38,6 +39,10 @@ public:
     virtual uint8_t GetInputByte(int /*port*/) const { return 0; }
     virtual uint8_t GetOutputByte(int /*port*/) const { return 0; }
     virtual void SetOutput(int /*bit*/, bool /*on*/) {}
+    // A voice prompt (spoken with option "Voice"), and the text of the alarm that the next
+    // alarm stop is for (its flight recorder trace carries it).
+    virtual void Speak(int /*voice*/) {}
+    virtual void NoteAlarmText(const std::string& /*text*/) {}
 };
 
 class NoLineController final : public LineStatus {

@@ -42,6 +42,8 @@ public:
     uint8_t GetInputByte(int port) const override { return liner_.GetInputByte(port); }
     uint8_t GetOutputByte(int port) const override { return liner_.GetOutputByte(port); }
     void SetOutput(int bit, bool on) override { liner_.SetOutput(bit, on); }
+    void Speak(int voice) override { liner_.Speak(voice); }
+    void NoteAlarmText(const std::string& text) override { liner_.NoteAlarmText(text); }
 
 private:
     static bool Valid(int tube) { return tube == 1 || tube == 2; }
@@ -66,6 +68,7 @@ bool CLinerHostImpl::Create(bool simulatedCard) {
         link_ = machine::AttachToSimCard(*machine_);
     }
     liner_ = std::make_unique<CLiner>(*this);
+    console_.Insight().AttachLine(*liner_);
     status_ = std::make_unique<LinerStatus>(*liner_);
     liner_->Open();
     return liner_->StartTask() == 1;
@@ -77,6 +80,7 @@ void CLinerHostImpl::DestroyWindow() {
 
 void CLinerHostImpl::Release() {
     closing_.store(true, std::memory_order_release);
+    if (liner_) liner_->SetObserver(nullptr);
     status_.reset();
     liner_.reset();
     link_.reset();

@@ -66,6 +66,7 @@ void ProgrammingCycle::SetZifState(int32_t state) {
     zifState_.store(state);
     form_.SetSocketPicture(picture);
     if (!text.empty()) console_.LogLine(text);
+    if (state == ZIF_PASS || state == ZIF_FAIL) console_.Insight().OnResult(state == ZIF_PASS);
 }
 
 void ProgrammingCycle::StartProgrammingStep() {

@@ -1,0 +1,88 @@
+#include "app/console/ConsoleInsight.h"
+
+#include "app/console/ConsoleLogic.h"
+#include "line/Liner.h"
+#include "platform/Clock.h"
+#include "settings/Keys.h"
+
+ConsoleInsight::ConsoleInsight(ConsoleLogic& console)
+    : console_(console), wear_(std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.def)) {}
+
+void ConsoleInsight::ReadSettings() {
+    wear_ = std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.Read());
+    if (!wear_->Load()) console_.LogLineKind("ERR > Socket wear: cannot read " + std::string(kWearFile) + ".\r\n", LOG_ERROR);
+    distance_ = settings::keys::TubeWarning.Read();
+    inputCapacity_ = settings::keys::InputTube.Read();
+    voice_ = settings::keys::TubeVoice.Read() != 0;
+    insertionsTaken_ = meter_.Insertions();
+}
+
+void ConsoleInsight::AttachLine(CLiner& liner) {
+    liner.SetObserver(&meter_);
+    liner.Recorder().SetEnabled(settings::keys::Recorder.Read() != 0);
+    liner.SetTraceFolder(kTraceFolder);
+}
+
+void ConsoleInsight::TakeInsertions() {
+    const uint64_t seen = meter_.Insertions();
+    if (seen == insertionsTaken_) return;
+    const int level = wear_->AddInsertions(seen - insertionsTaken_);
+    insertionsTaken_ = seen;
+    wear_->Save();
+    char text[160];
+    if (level == 90) {
+        std::snprintf(text, sizeof text, "LOG > Socket wear: %d %% of its life (%llu of %lld insertions).\r\n",
+                      wear_->Percent(), static_cast<unsigned long long>(wear_->Count()),
+                      static_cast<long long>(wear_->Life()));
+        console_.LogLineKind(text, LOG_NOTIFY);
+    } else if (level == 100) {
+        std::snprintf(text, sizeof text, "LOG > Socket worn out: %llu of %lld insertions, change the socket.\r\n",
+                      static_cast<unsigned long long>(wear_->Count()), static_cast<long long>(wear_->Life()));
+        console_.LogLineKind(text, LOG_FAULT);
+    }
+}
+
+void ConsoleInsight::OnResult(bool pass) {
+    meter_.Result(platform::NowMs(), pass);
+    TakeInsertions();
+    wear_->AddResult(pass);
+    wear_->Save();
+}
+
+void ConsoleInsight::Refresh() {
+    TakeInsertions();
+    insight::TubeLevels levels;
+    levels.passCount = console_.Line().TubeCount(1);
+    levels.failCount = console_.Line().TubeCount(2);
+    levels.tubeLength = console_.Running().tubeLength;
+    levels.fedSinceRefill = meter_.FedSinceRefill();
+    levels.inputCapacity = inputCapacity_;
+    levels.distance = distance_;
+    const insight::TubeWarnings now = insight::EvaluateTubeWarnings(levels);
+    if (voice_ && now.NewSince(warnings_)) console_.Line().Speak(kTubeWarningVoice);
+    warnings_ = now;
+    std::string text = wear_->WarningText();
+    const std::string tubes = insight::TubeWarningText(now, levels);
+    if (!tubes.empty()) text += (text.empty() ? "" : " \xC2\xB7 ") + tubes;
+    warningText_ = text;
+    const insight::Figures f = meter_.Current(console_.Target());
+    figuresText_ = f.running ? insight::CProductionMeter::StatusText(f) : std::string();
+}
+
+void ConsoleInsight::OnRunEnded() {
+    const insight::Figures f = meter_.Current(console_.Target());
+    console_.LogLineKind(insight::CProductionMeter::RunLogText(f), LOG_NOTIFY);
+    Refresh();
+}
+
+void ConsoleInsight::SocketChanged() {
+    TakeInsertions();
+    char text[128];
+    std::snprintf(text, sizeof text, "LOG > Socket changed after %llu insertions.\r\n",
+                  static_cast<unsigned long long>(wear_->Count()));
+    wear_->Reset();
+    wear_->Save();
+    console_.LogLineKind(text, LOG_NOTIFY);
+    Refresh();
+    console_.ShowStatusNotice();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The console's production insight: the production figures and the cycle-time breakdown
+// (fed by the line controller's events and the console's results), the socket's wear
+// kept in the workspace, and the tube warnings. It shows its figures and warnings in the
+// status bar and logs the run's figures at its end; nothing of it stops the line or
+// changes the console's own course. User-interface thread, except the meter's events.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "insight/ProductionMeter.h"
+#include "insight/SocketWear.h"
+#include "insight/TubeWarnings.h"
+
+class CLiner;
+class ConsoleLogic;
+
+class ConsoleInsight {
+public:
+    // The voice of a tube warning: one the handler's own prompts do not use.
+    static constexpr int kTubeWarningVoice = 19;
+    static constexpr const char* kWearFile = "socket-wear.txt";
+    static constexpr const char* kTraceFolder = "logs";
+
+    explicit ConsoleInsight(ConsoleLogic& console);
+
+    // The [INSIGHT] settings and the socket's count (at the running settings).
+    void ReadSettings();
+    // The line controller reports to the meter and writes alarm traces into logs/.
+    void AttachLine(CLiner& liner);
+
+    // The verdict on the device in the socket (the programming cycle's result).
+    void OnResult(bool pass);
+    // A tick of the cycle timer or a tube count: wear, warnings and figures brought up to date.
+    void Refresh();
+    // The run has ended: its figures go to the log.
+    void OnRunEnded();
+    // The socket was changed (level 1): its count starts again, logged.
+    void SocketChanged();
+
+    insight::CProductionMeter& Meter() { return meter_; }
+    const insight::CSocketWear& Wear() const { return *wear_; }
+    const insight::TubeWarnings& Warnings() const { return warnings_; }
+    // The status bar's warnings (socket, tubes) and figures (while a run goes).
+    std::string WarningText() const { return warningText_; }
+    std::string FiguresText() const { return figuresText_; }
+
+private:
+    void TakeInsertions();
+
+    ConsoleLogic& console_;
+    insight::CProductionMeter meter_;
+    std::unique_ptr<insight::CSocketWear> wear_;
+    uint64_t insertionsTaken_ = 0;
+    int32_t distance_ = 5;
+    int32_t inputCapacity_ = 0;
+    bool voice_ = false;
+    insight::TubeWarnings warnings_;
+    std::string warningText_, figuresText_;
+};

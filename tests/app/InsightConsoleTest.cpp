@@ -1,0 +1,203 @@
+// The console's production insight on its logic, without widgets, on the simulated
+// clock: the run's figures in the status bar and the log, the socket's wear across a
+// restart with its warnings, and the tube warnings with their voice, which never stop
+// the line.
+#include <fstream>
+
+#include "CycleTestSupport.h"
+#include "app/console/ConsoleInsight.h"
+
+using namespace cycletest;
+using Ev = CLineObserver::Event;
+
+namespace {
+
+// The fake line with tube counts and the voices it was asked to speak.
+class TubeLine : public Line {
+public:
+    int32_t TubeCount(int tube) const override { return tube == 1 ? pass : tube == 2 ? fail : 0; }
+    void Speak(int voice) override { voices.push_back(voice); }
+    void NoteAlarmText(const std::string& text) override { alarmText = text; }
+    int32_t pass = 0, fail = 0;
+    std::vector<int> voices;
+    std::string alarmText;
+};
+
+}  // namespace
+
+class InsightConsole : public CycleFixture {
+protected:
+    void SetUp() override {
+        CycleFixture::SetUp();
+        logic->SetLineStatus(&tubes);
+    }
+    // A new console on the same workspace, as after a restart.
+    void Restart() {
+        logic.reset();
+        form = Form();
+        logic = std::make_unique<ConsoleLogic>(form);
+        logic->SetLineStatus(&tubes);
+        logic->ReadRunningSettings();
+    }
+    insight::CProductionMeter& Meter() { return logic->Insight().Meter(); }
+    void Event(Ev e, int arg = 0) { Meter().OnLineEvent(e, platform::NowMs(), arg); }
+    // One device through the socket: fed, laded, its result, taken out and counted.
+    void Device(bool pass) {
+        Event(Ev::FeedBegins);
+        clock->Advance(750);
+        Event(Ev::Inserted);
+        clock->Advance(1000);
+        logic->Cycle().SetZifState(ZIF_PROGRAMMING);
+        logic->Cycle().SetZifState(pass ? ZIF_PASS : ZIF_FAIL);
+        Event(Ev::TakeOut);
+        clock->Advance(200);
+        Event(Ev::SocketFree);
+        clock->Advance(1050);
+        (pass ? tubes.pass : tubes.fail) += 1;
+        Event(Ev::Counted, pass ? 0 : 1);
+    }
+    std::string Notice() const { return form.warnings; }
+
+    TubeLine tubes;
+};
+
+TEST_F(InsightConsole, TheRunsFiguresShowWhileItGoesAndAreLoggedAtItsEnd) {
+    logic->ReadRunningSettings();
+    logic->SetTarget(6);
+    logic->BeginRun();
+    Event(Ev::RunBegins);
+    for (bool pass : {true, true, false, true}) Device(pass);  // 3 s each, after the run's start
+    Tick();
+    // 4 devices in 12 s: 1200 /h, also over the last 4; 6 more take 18 s.
+    EXPECT_EQ(form.notice, "");  // the figures and warnings have their own panes
+    const insight::Figures f = Meter().Current(6);
+    EXPECT_DOUBLE_EQ(f.perHourRun, 1200.0);
+    EXPECT_EQ(f.secondsToTarget, 18);
+    EXPECT_EQ(logic->Insight().FiguresText(),
+              "Run 4 \xC2\xB7 1200 /h \xC2\xB7 last 4: 1200 /h \xC2\xB7 75.0 % \xC2\xB7 target 0:00:18");
+    Event(Ev::RunEnds);
+    queue->Post(logic.get(), msg::WMU_RUN_ENDED);
+    Tick();
+    EXPECT_EQ(form.Count("LOG > Run: 4 devices, 1200 /h, 75.0 %\r\n"), 1);
+    EXPECT_TRUE(logic->Insight().FiguresText().empty());
+}
+
+TEST_F(InsightConsole, SocketWearSurvivesARestartWarnsAtNinetyAndAtAHundredPercentAndStartsAgainWhenChanged) {
+    WriteIni("[INSIGHT]\nSocketLife=10\n");
+    logic->ReadRunningSettings();
+    logic->BeginRun();
+    Event(Ev::RunBegins);
+    for (int i = 0; i < 8; ++i) Device(i != 3);
+    Tick();
+    EXPECT_EQ(logic->Insight().Wear().Count(), 8u);
+    EXPECT_EQ(Notice().find("Socket"), std::string::npos);
+
+    Restart();
+    EXPECT_EQ(logic->Insight().Wear().Count(), 8u);
+    logic->BeginRun();
+    Event(Ev::RunBegins);
+    Device(true);
+    Tick();
+    EXPECT_EQ(form.Count("LOG > Socket wear: 90 % of its life (9 of 10 insertions).\r\n"), 1);
+    EXPECT_NE(Notice().find("Socket 90 % worn"), std::string::npos) << Notice();
+    Device(true);
+    Tick();
+    const int worn = form.Find("LOG > Socket worn out: 10 of 10 insertions, change the socket.\r\n");
+    ASSERT_GE(worn, 0);
+    EXPECT_EQ(form.log[worn].kind, LOG_FAULT);
+    EXPECT_NE(Notice().find("Socket worn out 10/10"), std::string::npos) << Notice();
+    EXPECT_TRUE(tubes.alarms.empty());  // a warning, not a stop
+    // The yield over the socket's stretches (of one insertion each here), the restart included.
+    const auto points = logic->Insight().Wear().YieldOverInsertions();
+    ASSERT_EQ(points.size(), 10u);
+    EXPECT_DOUBLE_EQ(points[3].yieldPercent, 0.0);
+    EXPECT_DOUBLE_EQ(points[4].yieldPercent, 100.0);
+
+    logic->Insight().SocketChanged();
+    EXPECT_EQ(form.Count("LOG > Socket changed after 10 insertions.\r\n"), 1);
+    EXPECT_EQ(Notice().find("Socket"), std::string::npos);
+    Restart();
+    EXPECT_EQ(logic->Insight().Wear().Count(), 0u);
+    EXPECT_TRUE(logic->Insight().Wear().YieldOverInsertions().empty());
+}
+
+TEST_F(InsightConsole, AnUnreadableWearFileIsReportedAndTheCountStartsAtZero) {
+    std::ofstream(dir / ConsoleInsight::kWearFile) << "garbage\n";
+    logic->ReadRunningSettings();
+    EXPECT_EQ(form.Count("ERR > Socket wear: cannot read socket-wear.txt.\r\n"), 1);
+    EXPECT_EQ(logic->Insight().Wear().Count(), 0u);
+}
+
+namespace {
+
+struct TubeCase {
+    const char* name;
+    const char* ini;
+    int32_t pass, fail, fed;  // tube counts and devices fed since the last refill
+    const char* warning;      // the notice's warning; "" none
+};
+std::ostream& operator<<(std::ostream& os, const TubeCase& c) { return os << c.name; }
+
+const TubeCase kTubeCases[] = {
+    {"PassOneShortOfTheDistance", "TubeWarning=3\n", 6, 0, 0, ""},
+    {"PassAtTheDistance", "TubeWarning=3\n", 7, 0, 0, "PASS nearly full 7/10"},
+    {"FailAtTheDefaultDistance", "", 0, 5, 0, "FAIL nearly full 5/10"},
+    {"DistanceZeroWarnsWhenFull", "TubeWarning=0\n", 9, 10, 0, "FAIL nearly full 10/10"},
+    {"InputOneShortOfTheDistance", "InputTube=20\nTubeWarning=3\n", 0, 0, 16, ""},
+    {"InputAtTheDistance", "InputTube=20\nTubeWarning=3\n", 0, 0, 17, "Input nearly empty 17/20"},
+    {"NoInputTubeSet", "TubeWarning=3\n", 0, 0, 500, ""},
+    {"Both", "InputTube=20\n", 6, 0, 16, "PASS nearly full 6/10 \xC2\xB7 Input nearly empty 16/20"},
+};
+
+}  // namespace
+
+class TubeWarningConsole : public InsightConsole, public ::testing::WithParamInterface<TubeCase> {};
+
+TEST_P(TubeWarningConsole, WarnsAtTheSetDistanceAndStopsNothing) {
+    const TubeCase& c = GetParam();
+    WriteIni(std::string("[CONFIGURATION]\nTUBE LENGTH=10\n[INSIGHT]\nTubeVoice=1\n") + c.ini);
+    logic->ReadRunningSettings();
+    logic->BeginRun();
+    Event(Ev::RunBegins);
+    for (int i = 0; i < c.fed; ++i) Event(Ev::FeedBegins), Event(Ev::Inserted);
+    tubes.pass = c.pass;
+    tubes.fail = c.fail;
+    Tick();
+    EXPECT_EQ(Notice(), c.warning);
+    EXPECT_EQ(tubes.voices, *c.warning ? std::vector<int>{ConsoleInsight::kTubeWarningVoice} : std::vector<int>{});
+    Tick(4);  // the warning stays, and is spoken once
+    EXPECT_EQ(tubes.voices.size(), *c.warning ? 1u : 0u);
+    EXPECT_TRUE(tubes.alarms.empty());
+    EXPECT_EQ(tubes.state, LINE_RUN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TubeWarningConsole, ::testing::ValuesIn(kTubeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InsightConsole, TheInputTubeCountStartsAgainAfterTheTubeRanEmpty) {
+    WriteIni("[INSIGHT]\nInputTube=5\nTubeWarning=1\n");
+    logic->ReadRunningSettings();
+    logic->BeginRun();
+    Event(Ev::RunBegins);
+    for (int i = 0; i < 4; ++i) Device(true);
+    Tick();
+    EXPECT_EQ(Notice(), "Input nearly empty 4/5");
+    Event(Ev::QueueAlarm);  // the tube ran empty; the operator refills it
+    Tick();
+    EXPECT_EQ(Notice(), "");
+    Device(true);
+    Tick();
+    EXPECT_EQ(Meter().FedSinceRefill(), 1);
+    EXPECT_EQ(Notice(), "");
+}
+
+TEST_F(InsightConsole, TheConsolesOwnAlarmNamesTheAlarmStopForItsTrace) {
+    UseRemoteLink(20, 3);
+    logic->BeginRun();
+    for (int i = 0; i < 3; ++i) {
+        logic->Cycle().SetZifState(ZIF_PROGRAMMING);
+        logic->Cycle().SetProgramResult(ZIF_FAIL);
+    }
+    ASSERT_EQ(tubes.alarms, std::vector<int>{15});
+    EXPECT_EQ(tubes.alarmText, "ALM > ZIF defected : 03\r\n\r\n");
+}
