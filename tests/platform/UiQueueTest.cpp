@@ -32,6 +32,15 @@ public:
     std::vector<uint32_t> ids;
     std::vector<std::thread::id> threads;
 };
+// Handled once every message posted before it has been handled.
+class PostBarrier : public MessageTarget {
+public:
+    intptr_t OnMessage(const Message&) override {
+        reached.Set();
+        return 0;
+    }
+    Event reached;
+};
 }  // namespace
 
 TEST(UiQueue, SendFromWorkerBlocksUntilHandledAndReturnsResult) {
@@ -99,8 +108,11 @@ TEST(UiQueue, ManyThreadsSendingKeepEachProducersOrder) {
             }
         });
     for (auto& w : ws) w.join();
-    ui.Invoke([] {});
-    ui.Invoke([] {});
+    // A sent message overtakes posted ones, so only a post behind them all shows that every
+    // post has been handled.
+    PostBarrier barrier;
+    ui.Queue().Post(&barrier, 1);
+    WaitOne(barrier.reached);
     auto ids = r.Ids();
     ASSERT_EQ(ids.size(), 800u);
     // Within one producer a Send follows the Posts before it only once those are handled,
