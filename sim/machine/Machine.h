@@ -105,6 +105,14 @@ public:
 
     MachineSnapshot Snapshot() const;
     std::vector<DeviceRecord> Ledger() const;
+    // The ids in one place in physical order, and how many are in each place, without
+    // copying the whole ledger (a long run has many devices in it).
+    std::vector<uint32_t> DevicesIn(Place p) const;
+    std::array<int, kPlaceCount> PlaceCounts() const;
+    // When the next motion, slide, fall or switch release is due (program clock, us), -1
+    // when none is under way. Each has its one-shot timer armed, so the simulated clock,
+    // which stops at every timer, never jumps past one.
+    int64_t NextEventUs() const;
 
 private:
     enum Cyl { kSlider, kLade, kGripper, kRelease, kMarker, kTransfer, kInput, kCylCount };
@@ -151,6 +159,7 @@ private:
     void StartBounce(int bit, int64_t t);
     void Commit(int64_t t);
     void Move(uint32_t id, Place p) { devices_[id - 1].place = p; }
+    std::vector<uint32_t> PlaceLocked(Place p) const;
     uint32_t NewDevice();
 
     // Time and timers (Machine.cpp); all under m_.

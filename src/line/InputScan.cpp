@@ -43,6 +43,24 @@ TickResult ScanTick(ScanState& s, const uint8_t raw[2], const bool readOk[2], ui
     return r;
 }
 
+bool Settled(const ScanState& s) {
+    if (s.settle[0] != 0 || s.settle[1] != 0) return false;
+    for (int i = 0; i < 3; ++i) {
+        const HoldDetector& d = s.hold[i];
+        if (d.counter > 0 && (d.level || i == HOLD_EMER)) return false;
+    }
+    return true;
+}
+
+bool IdleTick(CIoCard& card, const ScanState& s) {
+    if (!Settled(s)) return false;
+    for (int p = 0; p < 2; ++p) {
+        uint8_t raw = 0;
+        if (!card.ReadRaw(p, raw) || raw != s.lastRaw[p]) return false;
+    }
+    return true;
+}
+
 TickResult ScanOnce(CIoCard& card, ScanState& s, CInletTable& inlets) {
     uint8_t raw[2] = {0, 0};
     bool ok[2];

@@ -44,6 +44,15 @@ struct TickResult {
 // One scan on raw bytes already read; readOk[p] false skips port p for this tick.
 TickResult ScanTick(ScanState& s, const uint8_t raw[2], const bool readOk[2], uint8_t image[2]);
 
+// Settled: no settle count running and no hold detector counting. A tick of a settled
+// scan whose raw bytes equal its last ones changes nothing: no image byte, no detector,
+// and so no inlet either (the inlets are walked only on ticks where the image changed),
+// until an input changes.
+bool Settled(const ScanState& s);
+// Settled, and both ports read now what the scan last read: the next tick would change
+// nothing (a failed read counts as a change, to be safe).
+bool IdleTick(CIoCard& card, const ScanState& s);
+
 // One whole scan of the line controller: reads both ports from the card, runs ScanTick,
 // stores the image and, on a changed tick, walks the inlets (setting their events and
 // writing the traces). Returns the tick's result.

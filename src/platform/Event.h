@@ -3,6 +3,7 @@
 // set until reset; WaitAny reports the lowest set index. Waits with a time-out run on
 // the program clock, so they are simulated along with it.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -25,6 +26,14 @@ public:
     // two). A late wake-up skips the missed ticks. 0 stops it. Used by the timer service.
     void SetPeriodic(int64_t periodUs);
 
+    // Simulated time only: while idle() holds, a tick of this periodic event would change
+    // nothing for the thread waiting on it until something else happens, so the simulated
+    // clock may pass its ticks (see SimClock::SetSkipIdleTicks) up to the next deadline
+    // of anything else, exactly as if the waiter had woken and found nothing to do. idle
+    // runs on the advancing thread while every participant waits; it must not touch
+    // events or timers. Null removes it; removing waits for a check that is running.
+    void SetIdleCheck(std::function<bool()> idle);
+
 private:
     friend int WaitAny(Event* const* events, int count, int64_t timeoutMs);
     friend struct EventAccess;
@@ -32,6 +41,7 @@ private:
     int64_t periodUs_ = 0;
     int64_t nextDueUs_ = 0;
     std::vector<Waiter*> waiters_;
+    std::function<bool()> idleCheck_;  // guarded by the idle-check lock
 };
 
 constexpr int64_t kInfinite = -1;

@@ -30,6 +30,13 @@ thread_local bool t_participant = false;
 
 SimClock* g_clock = nullptr;
 
+// Periodic events with an idle check, and whether the clock may pass their idle ticks.
+// The idle-check lock is taken before g_lock, never under it.
+std::mutex g_idleLock;
+std::vector<Event*> g_idleEvents;
+std::atomic<bool> g_skipIdle{true};
+int64_t g_skippedTicks = 0;  // under g_lock
+
 void SettleInternal(bool allowPump);
 // Runs simulated time towards targetUs, through every deadline on the way, until stop()
 // holds after a step. Called without g_lock held.
@@ -112,7 +119,38 @@ struct EventAccess {
         e.nextDueUs_ += e.periodUs_ * (late / e.periodUs_ + 1);  // skip the missed ticks
     }
     static int64_t NextDue(const Event& e) { return e.periodUs_ > 0 ? e.nextDueUs_ : -1; }
+    // Under g_lock: a periodic event whose next tick is still to come, not set, and
+    // waited on only by participants that are blocked.
+    static bool Skippable(const Event& e, int64_t nowUs) {
+        if (e.periodUs_ <= 0 || e.set_ || e.nextDueUs_ <= nowUs || e.waiters_.empty()) return false;
+        for (const Waiter* w : e.waiters_)
+            if (w->woken || !w->counted) return false;
+        return true;
+    }
+    // Under g_lock: the ticks before untilUs are passed; the next one is the first at or
+    // after it.
+    static void PassTicks(Event& e, int64_t untilUs) {
+        if (e.nextDueUs_ >= untilUs) return;
+        const int64_t n = (untilUs - e.nextDueUs_ + e.periodUs_ - 1) / e.periodUs_;
+        e.nextDueUs_ += n * e.periodUs_;
+        g_skippedTicks += n;
+    }
+    static bool Idle(const Event& e) { return e.idleCheck_ && e.idleCheck_(); }
 };
+
+namespace {
+// Under g_lock: when the simulated clock must wake the waiter: its time-out or the next
+// tick of a periodic event it waits on; the ticks of the events in passed do not count.
+int64_t SimWakeOf(const Waiter& w, const std::vector<Event*>* passed = nullptr) {
+    int64_t next = w.timeoutUs;
+    for (int i = 0; i < w.count; ++i) {
+        if (passed && std::find(passed->begin(), passed->end(), w.events[i]) != passed->end()) continue;
+        const int64_t d = EventAccess::NextDue(*w.events[i]);
+        if (d >= 0 && (next < 0 || d < next)) next = d;
+    }
+    return next;
+}
+}  // namespace
 
 namespace {
 int64_t NowUsLocked() {
@@ -134,7 +172,17 @@ void Event::SetPeriodic(int64_t periodUs) {
 
 Event::~Event() {
     if (periodUs_ > 0) timers::internal::ForgetEvent(this);
+    if (idleCheck_) SetIdleCheck(nullptr);
 }
+
+void Event::SetIdleCheck(std::function<bool()> idle) {
+    std::lock_guard<std::mutex> lk(g_idleLock);
+    auto it = std::find(g_idleEvents.begin(), g_idleEvents.end(), this);
+    if (idle && it == g_idleEvents.end()) g_idleEvents.push_back(this);
+    if (!idle && it != g_idleEvents.end()) g_idleEvents.erase(it);
+    idleCheck_ = std::move(idle);
+}
+
 
 void Event::Set() {
     std::lock_guard<std::mutex> lk(g_lock);
@@ -202,13 +250,12 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
     for (int i = 0; i < count; ++i) events[i]->waiters_.push_back(&w);
     auto realDeadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     const int64_t simTimeout = (sim && timeoutMs > 0) ? g_simNowUs + timeoutMs * 1000 : -1;
+    w.events = events;
+    w.count = count;
+    w.timeoutUs = simTimeout;
     // In simulated time the waiter's deadline is when the clock must wake it: its time-out
     // or the next tick of a periodic event it waits on.
-    auto simWake = [&]() {
-        int64_t p = nextPeriodic();
-        if (simTimeout < 0) return p;
-        return (p >= 0 && p < simTimeout) ? p : simTimeout;
-    };
+    auto simWake = [&]() { return SimWakeOf(w); };
     if (sim) w.deadlineUs = simWake();
     sched::BeginWait(w);
 
@@ -268,6 +315,8 @@ SimClock& SimClock::Install() {
     g_blocked = 0;
     g_waiters.clear();
     g_pump = nullptr;
+    g_skipIdle.store(true);
+    g_skippedTicks = 0;
     g_simActive.store(true, std::memory_order_release);
     return *g_clock;
 }
@@ -282,6 +331,13 @@ void SimClock::Uninstall() {
 }
 
 bool SimClock::Active() { return sched::SimActive(); }
+
+void SimClock::SetSkipIdleTicks(bool on) { g_skipIdle.store(on); }
+bool SimClock::SkipIdleTicks() const { return g_skipIdle.load(); }
+int64_t SimClock::SkippedTicks() const {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return g_skippedTicks;
+}
 
 SimClock& SimClock::Get() { return *g_clock; }
 
@@ -319,10 +375,43 @@ void SettleInternal(bool allowPump) {
     }
 }
 
+// Every participant waits: nothing changes before the next deadline of a timer or a
+// wait. The ticks of periodic events whose idle check holds would wake their waiters
+// for nothing until then, so they are passed at once: the next tick of each becomes the
+// first one at or after that deadline (at most targetUs).
+void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
+    std::lock_guard<std::mutex> idleLk(g_idleLock);
+    if (g_idleEvents.empty()) return;
+    std::vector<Event*> idle;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        if (!sched::SimActive()) return;
+        for (Event* e : g_idleEvents)
+            if (EventAccess::Skippable(*e, g_simNowUs)) idle.push_back(e);
+    }
+    // The checks read the card, whose lock may be held by a thread that takes g_lock.
+    std::erase_if(idle, [](Event* e) { return !EventAccess::Idle(*e); });
+    if (idle.empty()) return;
+    std::lock_guard<std::mutex> lk(g_lock);
+    std::erase_if(idle, [](Event* e) { return !EventAccess::Skippable(*e, g_simNowUs); });
+    if (idle.empty()) return;
+    int64_t next = timerNextUs;
+    for (Waiter* w : g_waiters) {
+        if (w->woken) continue;
+        const int64_t d = SimWakeOf(*w, &idle);
+        if (d >= 0 && (next < 0 || d < next)) next = d;
+    }
+    if (next < 0 || next > targetUs) next = targetUs;
+    for (Event* e : idle) EventAccess::PassTicks(*e, next);
+    for (Waiter* w : g_waiters)
+        if (!w->woken && w->deadlineUs >= 0) w->deadlineUs = SimWakeOf(*w);
+}
+
 void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool allowPump) {
     for (;;) {
         SettleInternal(allowPump);
         if (stop && stop()) return;
+        if (g_skipIdle.load(std::memory_order_relaxed)) PassIdleTicks(timers::internal::EarliestDueUs(), targetUs);
         int64_t next = timers::internal::EarliestDueUs();
         int64_t now;
         {
@@ -336,11 +425,27 @@ void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool a
                 break;
             }
             if (next > g_simNowUs) g_simNowUs = next;
-            for (Waiter* w : g_waiters)
-                if (w->deadlineUs >= 0 && !w->woken && w->deadlineUs <= g_simNowUs) sched::Wake(*w);
             now = g_simNowUs;
         }
-        timers::internal::FireDue(now);
+        // What is due now happens one at a time, each followed by a settle, in a fixed
+        // order: the timers (earliest, then by id), then the waits in the order they
+        // began. So a run on the simulated clock takes the same course every time,
+        // whatever the threads' real timing.
+        while (timers::internal::FireFirstDue(now)) SettleInternal(allowPump);
+        for (;;) {
+            bool woke = false;
+            {
+                std::lock_guard<std::mutex> lk(g_lock);
+                for (Waiter* w : g_waiters)
+                    if (w->deadlineUs >= 0 && !w->woken && w->deadlineUs <= now) {
+                        sched::Wake(*w);
+                        woke = true;
+                        break;
+                    }
+            }
+            if (!woke) break;
+            SettleInternal(allowPump);
+        }
     }
     SettleInternal(allowPump);
 }
