@@ -49,9 +49,16 @@ TickResult ScanTick(ScanState& s, const uint8_t raw[2], const bool readOk[2], ui
 // and so no inlet either (the inlets are walked only on ticks where the image changed),
 // until an input changes.
 bool Settled(const ScanState& s);
-// Settled, and both ports read now what the scan last read: the next tick would change
-// nothing (a failed read counts as a change, to be safe).
-bool IdleTick(CIoCard& card, const ScanState& s);
+constexpr int64_t kQuietForever = INT64_MAX;
+// How many of the next ticks, with the raw bytes staying as they are, do nothing but
+// count the running counts down: every one (kQuietForever) when settled, else one less
+// than the shortest running count (its last tick takes the change or fires).
+int64_t QuietTicks(const ScanState& s);
+// Does what n such ticks do: each running count goes down by n.
+void PassQuietTicks(ScanState& s, int64_t n);
+// QuietTicks when both ports read now what the scan last read, else 0 (a failed read
+// counts as a change, to be safe).
+int64_t QuietTicksNow(CIoCard& card, const ScanState& s);
 
 // One whole scan of the line controller: reads both ports from the card, runs ScanTick,
 // stores the image and, on a changed tick, walks the inlets (setting their events and

@@ -119,23 +119,33 @@ struct EventAccess {
         e.nextDueUs_ += e.periodUs_ * (late / e.periodUs_ + 1);  // skip the missed ticks
     }
     static int64_t NextDue(const Event& e) { return e.periodUs_ > 0 ? e.nextDueUs_ : -1; }
-    // Under g_lock: a periodic event whose next tick is still to come, not set, and
-    // waited on only by participants that are blocked.
+    // Under g_lock: a periodic event whose next tick is now or still to come, not set,
+    // and waited on only by participants that are blocked.
     static bool Skippable(const Event& e, int64_t nowUs) {
-        if (e.periodUs_ <= 0 || e.set_ || e.nextDueUs_ <= nowUs || e.waiters_.empty()) return false;
+        if (e.periodUs_ <= 0 || e.set_ || e.nextDueUs_ < nowUs || e.waiters_.empty()) return false;
         for (const Waiter* w : e.waiters_)
             if (w->woken || !w->counted) return false;
         return true;
     }
+    // Under g_lock: the time up to which at most quiet ticks may be passed (the tick due
+    // then is not).
+    static int64_t QuietUntil(const Event& e, int64_t quiet) {
+        if (quiet >= (INT64_MAX - e.nextDueUs_) / e.periodUs_) return INT64_MAX;
+        return e.nextDueUs_ + quiet * e.periodUs_;
+    }
     // Under g_lock: the ticks before untilUs are passed; the next one is the first at or
-    // after it.
-    static void PassTicks(Event& e, int64_t untilUs) {
-        if (e.nextDueUs_ >= untilUs) return;
+    // after it. Returns how many.
+    static int64_t PassTicks(Event& e, int64_t untilUs) {
+        if (e.nextDueUs_ >= untilUs) return 0;
         const int64_t n = (untilUs - e.nextDueUs_ + e.periodUs_ - 1) / e.periodUs_;
         e.nextDueUs_ += n * e.periodUs_;
         g_skippedTicks += n;
+        return n;
     }
-    static bool Idle(const Event& e) { return e.idleCheck_ && e.idleCheck_(); }
+    static int64_t Quiet(const Event& e) { return e.quietTicks_ ? e.quietTicks_() : 0; }
+    static void Passed(Event& e, int64_t n) {
+        if (n > 0 && e.passTicks_) e.passTicks_(n);
+    }
 };
 
 namespace {
@@ -172,15 +182,16 @@ void Event::SetPeriodic(int64_t periodUs) {
 
 Event::~Event() {
     if (periodUs_ > 0) timers::internal::ForgetEvent(this);
-    if (idleCheck_) SetIdleCheck(nullptr);
+    if (quietTicks_) SetIdleCheck(nullptr);
 }
 
-void Event::SetIdleCheck(std::function<bool()> idle) {
+void Event::SetIdleCheck(std::function<int64_t()> quiet, std::function<void(int64_t)> pass) {
     std::lock_guard<std::mutex> lk(g_idleLock);
     auto it = std::find(g_idleEvents.begin(), g_idleEvents.end(), this);
-    if (idle && it == g_idleEvents.end()) g_idleEvents.push_back(this);
-    if (!idle && it != g_idleEvents.end()) g_idleEvents.erase(it);
-    idleCheck_ = std::move(idle);
+    if (quiet && it == g_idleEvents.end()) g_idleEvents.push_back(this);
+    if (!quiet && it != g_idleEvents.end()) g_idleEvents.erase(it);
+    quietTicks_ = std::move(quiet);
+    passTicks_ = std::move(pass);
 }
 
 
@@ -376,35 +387,47 @@ void SettleInternal(bool allowPump) {
 }
 
 // Every participant waits: nothing changes before the next deadline of a timer or a
-// wait. The ticks of periodic events whose idle check holds would wake their waiters
-// for nothing until then, so they are passed at once: the next tick of each becomes the
-// first one at or after that deadline (at most targetUs).
+// wait. The ticks of periodic events that their idle check calls quiet would wake their
+// waiters only to count down until then, so they are passed at once, each event up to
+// that deadline or its last quiet tick, and the waiters' counts are brought forward.
 void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
     std::lock_guard<std::mutex> idleLk(g_idleLock);
     if (g_idleEvents.empty()) return;
-    std::vector<Event*> idle;
+    struct Quiet {
+        Event* e;
+        int64_t ticks;
+        int64_t passed = 0;
+    };
+    std::vector<Quiet> quiet;
     {
         std::lock_guard<std::mutex> lk(g_lock);
         if (!sched::SimActive()) return;
         for (Event* e : g_idleEvents)
-            if (EventAccess::Skippable(*e, g_simNowUs)) idle.push_back(e);
+            if (EventAccess::Skippable(*e, g_simNowUs)) quiet.push_back({e, 0});
     }
     // The checks read the card, whose lock may be held by a thread that takes g_lock.
-    std::erase_if(idle, [](Event* e) { return !EventAccess::Idle(*e); });
-    if (idle.empty()) return;
-    std::lock_guard<std::mutex> lk(g_lock);
-    std::erase_if(idle, [](Event* e) { return !EventAccess::Skippable(*e, g_simNowUs); });
-    if (idle.empty()) return;
-    int64_t next = timerNextUs;
-    for (Waiter* w : g_waiters) {
-        if (w->woken) continue;
-        const int64_t d = SimWakeOf(*w, &idle);
-        if (d >= 0 && (next < 0 || d < next)) next = d;
+    for (Quiet& q : quiet) q.ticks = EventAccess::Quiet(*q.e);
+    std::erase_if(quiet, [](const Quiet& q) { return q.ticks <= 0; });
+    if (quiet.empty()) return;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        std::erase_if(quiet, [](const Quiet& q) { return !EventAccess::Skippable(*q.e, g_simNowUs); });
+        std::vector<Event*> passing;
+        for (const Quiet& q : quiet) passing.push_back(q.e);
+        int64_t next = timerNextUs;
+        for (Waiter* w : g_waiters) {
+            if (w->woken) continue;
+            const int64_t d = SimWakeOf(*w, &passing);
+            if (d >= 0 && (next < 0 || d < next)) next = d;
+        }
+        if (next < 0 || next > targetUs) next = targetUs;
+        // A tick that is not quiet may change an input for the others: none passes it.
+        for (const Quiet& q : quiet) next = std::min(next, EventAccess::QuietUntil(*q.e, q.ticks));
+        for (Quiet& q : quiet) q.passed = EventAccess::PassTicks(*q.e, next);
+        for (Waiter* w : g_waiters)
+            if (!w->woken && w->deadlineUs >= 0) w->deadlineUs = SimWakeOf(*w);
     }
-    if (next < 0 || next > targetUs) next = targetUs;
-    for (Event* e : idle) EventAccess::PassTicks(*e, next);
-    for (Waiter* w : g_waiters)
-        if (!w->woken && w->deadlineUs >= 0) w->deadlineUs = SimWakeOf(*w);
+    for (const Quiet& q : quiet) EventAccess::Passed(*q.e, q.passed);
 }
 
 void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool allowPump) {
@@ -432,6 +455,8 @@ void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool a
         // began. So a run on the simulated clock takes the same course every time,
         // whatever the threads' real timing.
         while (timers::internal::FireFirstDue(now)) SettleInternal(allowPump);
+        // A quiet tick due now, after the timers, is passed too when no other wait is due.
+        if (g_skipIdle.load(std::memory_order_relaxed)) PassIdleTicks(timers::internal::EarliestDueUs(), targetUs);
         for (;;) {
             bool woke = false;
             {

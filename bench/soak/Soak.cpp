@@ -1,0 +1,140 @@
+// zorv-soak: a long production run on the simulated machine and clock, with a fault
+// about every M devices, each cleared as an operator would, and the accounting at the
+// end: every device the machine took out of the input tube is in the PASS or FAIL tube,
+// on the floor, in the operator's hands (taken out with a tube) or still in the machine,
+// and the console's counts equal the tubes'.
+//
+// Usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P]
+//                  [--step MS] [--every-tick]
+// Exit code 0 when nothing is lost and the counts agree, 1 otherwise, 2 for a bad option.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "SoakOperator.h"
+#include "platform/Trace.h"
+
+using namespace soak;
+
+namespace {
+
+bool ParseArgs(int argc, char** argv, Plan& plan) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](int64_t& out) {
+            if (i + 1 >= argc) return false;
+            char* end = nullptr;
+            const long long v = std::strtoll(argv[++i], &end, 10);
+            if (!end || *end || v < 0) return false;
+            out = v;
+            return true;
+        };
+        int64_t seed = 0;
+        if (a == "--devices" ? !value(plan.devices)
+            : a == "--fault-every" ? !value(plan.faultEvery)
+            : a == "--progress" ? !value(plan.progressEvery)
+            : a == "--step" ? !value(plan.stepMs)
+            : a == "--seed" ? !(value(seed) && ((plan.seed = static_cast<uint64_t>(seed)), true))
+            : a == "--every-tick" ? !((plan.skipIdleTicks = false), true)
+            : true) {
+            std::fprintf(stderr, "zorv-soak: bad option %s\n", a.c_str());
+            return false;
+        }
+    }
+    if (plan.devices < 1 || plan.stepMs < 1) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Plan plan;
+    if (!ParseArgs(argc, argv, plan)) {
+        std::fprintf(stderr,
+                     "usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P] [--step MS] "
+                     "[--every-tick]\n");
+        return 2;
+    }
+    const long rssStart = RssKb();
+    const auto wallStart = std::chrono::steady_clock::now();
+
+    seqtest::CSequenceRig rig;
+    rig.Begin("soak");
+    platform::TraceSetHook(nullptr);  // a long run keeps no traces
+    rig.clock->SetSkipIdleTicks(plan.skipIdleTicks);
+    rig.host.keepRecords = false;
+    rig.host.options = OPT_MAKING;
+    COperator op(rig, plan);
+    rig.host.verdict = [&op](uint32_t id) { return op.Verdict(id); };
+    machine::MachineConfig config;
+    config.inputDevices = static_cast<int>(std::min<int64_t>(plan.devices, 100));
+    std::string why;
+    const int64_t simStartUs = platform::NowUs();
+    bool ok = rig.StartUp(config, &why) && op.Run(&why);
+    if (!ok) std::printf("soak: stopped: %s\n", why.c_str());
+    const double simS = (platform::NowUs() - simStartUs) / 1e6;
+    const int64_t passedTicks = rig.clock->SkippedTicks();
+
+    // The accounting, from the machine's ledger.
+    const machine::MachineSnapshot s = rig.Snap();
+    auto n = [&s](machine::Place p) { return static_cast<int64_t>(s.Count(p)); };
+    using P = machine::Place;
+    const int64_t notTaken = n(P::InputTube) + n(P::Queue);
+    const int64_t inMachine = n(P::Ingress) + n(P::Lade) + n(P::Transfer) + n(P::Egress);
+    const std::set<uint32_t> held[2] = {{rig.emptied[0].begin(), rig.emptied[0].end()},
+                                        {rig.emptied[1].begin(), rig.emptied[1].end()}};
+    int64_t lost = 0, misSorted = 0;
+    for (const machine::DeviceRecord& d : s.devices) {
+        const bool pass = op.Verdict(d.id) == ZIF_PASS;
+        const bool inPass = d.place == P::PassTube || held[0].count(d.id);
+        const bool inFail = d.place == P::FailTube || held[1].count(d.id);
+        if (d.place == P::Removed && !inPass && !inFail) ++lost;  // gone without the operator
+        if ((inPass && !pass) || (inFail && pass)) ++misSorted;
+    }
+    misSorted = std::max<int64_t>(0, misSorted - rig.host.overflows.load());  // overflows fail unprogrammed
+    const int64_t counted[2] = {rig.host.Count(msg::WMU_TUBE_COUNT, 1), rig.host.Count(msg::WMU_TUBE_COUNT, 2)};
+    const int64_t inTube[2] = {n(P::PassTube) + static_cast<int64_t>(held[0].size()),
+                               n(P::FailTube) + static_cast<int64_t>(held[1].size())};
+    const bool countsAgree = counted[0] == inTube[0] && counted[1] == inTube[1] &&
+                             rig.host.ShownCount(1) == n(P::PassTube) && rig.host.ShownCount(2) == n(P::FailTube) &&
+                             rig.liner->TubeCount(CLiner::kPassTube) == n(P::PassTube) &&
+                             rig.liner->TubeCount(CLiner::kFailTube) == n(P::FailTube);
+    const int64_t accounted = notTaken + inMachine + inTube[0] + inTube[1] + n(P::Floor);
+
+    std::string alarms;
+    int64_t alarmTotal = 0;
+    for (const auto& [text, count] : rig.host.AlarmCounts()) {
+        std::string t = text.substr(text.rfind("ALM > ", 0) == 0 ? 6 : 0);
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        for (char& c : t)
+            if (c == '\r' || c == '\n') c = ' ';
+        alarms += (alarms.empty() ? "" : "; ") + t + " x" + std::to_string(count);
+        alarmTotal += count;
+    }
+    std::string faults;
+    for (int f = 0; f < static_cast<int>(Fault::kCount); ++f)
+        faults += (f ? " " : "") + std::string(FaultName(static_cast<Fault>(f))) + "=" + std::to_string(op.injected[f]);
+    const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const long rssEnd = RssKb();
+    rig.End();
+
+    const bool good = ok && lost == 0 && accounted == s.created && countsAgree && misSorted == 0;
+    std::printf("soak: faults injected: %s; tubes emptied %lld, restarts %lld; scan ticks passed %lld of %.0f\n",
+                faults.c_str(), static_cast<long long>(op.tubesEmptied), static_cast<long long>(op.restarts),
+                static_cast<long long>(passedTicks), simS * 1000);
+    std::printf("soak: alarms %lld: %s\n", static_cast<long long>(alarmTotal), alarms.c_str());
+    std::printf("soak: %s: devices %d (in input tube %lld, in the machine %lld, floor %lld), lost %lld, "
+                "mis-sorted %lld, counted PASS %lld / tube+taken out %lld, FAIL %lld / %lld, alarms %lld, "
+                "wall %.1f s, simulated %.0f s (%.0f devices/hour), RSS start %ld kB end %ld kB, %s\n",
+                good ? "OK" : "FAILED", s.created, static_cast<long long>(notTaken),
+                static_cast<long long>(inMachine), static_cast<long long>(n(P::Floor)), static_cast<long long>(lost),
+                static_cast<long long>(misSorted), static_cast<long long>(counted[0]),
+                static_cast<long long>(inTube[0]), static_cast<long long>(counted[1]),
+                static_cast<long long>(inTube[1]), static_cast<long long>(alarmTotal), wallS, simS,
+                simS > 0 ? s.created * 3600.0 / simS : 0.0, rssStart, rssEnd,
+                plan.skipIdleTicks ? "idle ticks passed" : "every tick");
+    return good ? 0 : 1;
+}
