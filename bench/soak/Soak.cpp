@@ -5,8 +5,12 @@
 // and the console's counts equal the tubes'.
 //
 // Usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P]
-//                  [--step MS] [--every-tick]
+//                  [--step MS] [--every-tick] [--all-cpus]
+// The simulated clock runs one thread at a time, so the hand-offs between the threads
+// cost least on one CPU: the soak keeps itself on the CPU it starts on unless --all-cpus.
 // Exit code 0 when nothing is lost and the counts agree, 1 otherwise, 2 for a bad option.
+#include <sched.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,7 @@ bool ParseArgs(int argc, char** argv, Plan& plan) {
             : a == "--step" ? !value(plan.stepMs)
             : a == "--seed" ? !(value(seed) && ((plan.seed = static_cast<uint64_t>(seed)), true))
             : a == "--every-tick" ? !((plan.skipIdleTicks = false), true)
+            : a == "--all-cpus" ? !((plan.oneCpu = false), true)
             : true) {
             std::fprintf(stderr, "zorv-soak: bad option %s\n", a.c_str());
             return false;
@@ -55,8 +60,15 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, plan)) {
         std::fprintf(stderr,
                      "usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P] [--step MS] "
-                     "[--every-tick]\n");
+                     "[--every-tick] [--all-cpus]\n");
         return 2;
+    }
+    if (plan.oneCpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        const int here = sched_getcpu();
+        CPU_SET(here >= 0 ? here : 0, &one);
+        sched_setaffinity(0, sizeof one, &one);  // before any thread starts; they inherit it
     }
     const long rssStart = RssKb();
     const auto wallStart = std::chrono::steady_clock::now();
@@ -73,7 +85,10 @@ int main(int argc, char** argv) {
     config.inputDevices = static_cast<int>(std::min<int64_t>(plan.devices, 100));
     std::string why;
     const int64_t simStartUs = platform::NowUs();
-    bool ok = rig.StartUp(config, &why) && op.Run(&why);
+    bool ok = rig.StartUp(config, &why);
+    const long rssLineUp = RssKb();  // the line is up: what grows from here grows with the run
+    ok = ok && op.Run(&why);
+    const long rssEnd = RssKb();
     if (!ok) std::printf("soak: stopped: %s\n", why.c_str());
     const double simS = (platform::NowUs() - simStartUs) / 1e6;
     const int64_t passedTicks = rig.clock->SkippedTicks();
@@ -118,7 +133,6 @@ int main(int argc, char** argv) {
     for (int f = 0; f < static_cast<int>(Fault::kCount); ++f)
         faults += (f ? " " : "") + std::string(FaultName(static_cast<Fault>(f))) + "=" + std::to_string(op.injected[f]);
     const double wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const long rssEnd = RssKb();
     rig.End();
 
     const bool good = ok && lost == 0 && accounted == s.created && countsAgree && misSorted == 0;
@@ -128,13 +142,13 @@ int main(int argc, char** argv) {
     std::printf("soak: alarms %lld: %s\n", static_cast<long long>(alarmTotal), alarms.c_str());
     std::printf("soak: %s: devices %d (in input tube %lld, in the machine %lld, floor %lld), lost %lld, "
                 "mis-sorted %lld, counted PASS %lld / tube+taken out %lld, FAIL %lld / %lld, alarms %lld, "
-                "wall %.1f s, simulated %.0f s (%.0f devices/hour), RSS start %ld kB end %ld kB, %s\n",
+                "wall %.1f s, simulated %.0f s (%.0f devices/hour), RSS at start %ld kB, line up %ld kB, end %ld kB, %s\n",
                 good ? "OK" : "FAILED", s.created, static_cast<long long>(notTaken),
                 static_cast<long long>(inMachine), static_cast<long long>(n(P::Floor)), static_cast<long long>(lost),
                 static_cast<long long>(misSorted), static_cast<long long>(counted[0]),
                 static_cast<long long>(inTube[0]), static_cast<long long>(counted[1]),
                 static_cast<long long>(inTube[1]), static_cast<long long>(alarmTotal), wallS, simS,
-                simS > 0 ? s.created * 3600.0 / simS : 0.0, rssStart, rssEnd,
+                simS > 0 ? s.created * 3600.0 / simS : 0.0, rssStart, rssLineUp, rssEnd,
                 plan.skipIdleTicks ? "idle ticks passed" : "every tick");
     return good ? 0 : 1;
 }

@@ -34,6 +34,7 @@ struct Plan {
     int64_t progressEvery = 0;  // devices between progress lines; 0: a tenth of the run
     int64_t stepMs = 100;     // how often the operator looks at the line (program time)
     bool skipIdleTicks = true;
+    bool oneCpu = true;
 };
 
 class COperator {

@@ -235,7 +235,7 @@ void CMachine::SetFaults(const Faults& faults) {
         const Faults before = faults_;
         faults_ = faults;
         if (lade_ && faults.ladeStuckBlows != before.ladeStuckBlows)
-            devices_[lade_ - 1].blowsLeft = faults.ladeStuckBlows;
+            devices_[lade_ - 1].blowsLeft = Blows(faults.ladeStuckBlows);
         if (running_) {
             if (faults.transferStall != before.transferStall) Drive(kTransfer, t);
             Flows(t);

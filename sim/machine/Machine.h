@@ -117,11 +117,12 @@ public:
 private:
     enum Cyl { kSlider, kLade, kGripper, kRelease, kMarker, kTransfer, kInput, kCylCount };
 
-    struct Device {
+    struct Device {  // 4 bytes: a long run keeps one for every device it made
         Place place = Place::InputTube;
-        int marks = 0;
-        int blowsLeft = 0;  // blower pulses still needed to free it on the lade; -1 never
+        uint8_t marks = 0;      // marker strokes that hit it, up to 255
+        int16_t blowsLeft = 0;  // blower pulses still needed to free it on the lade; -1 never
     };
+    static int16_t Blows(int n) { return static_cast<int16_t>(n < -1 ? -1 : n > 32767 ? 32767 : n); }
     struct EgressItem {
         uint32_t id;
         int tube;          // 0 pass, 1 fail

@@ -2,6 +2,8 @@
 // that the simulated clock sees a consistent picture of who is blocked.
 #include "platform/Scheduler.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,8 +24,9 @@ std::mutex g_lock;
 std::condition_variable g_changed;  // wakes the advancing thread
 std::atomic<bool> g_simActive{false};
 int64_t g_simNowUs = 0;
-int g_participants = 0;
-int g_blocked = 0;
+// Changed under g_lock; atomic so that the advancing thread may look without it.
+std::atomic<int> g_participants{0};
+std::atomic<int> g_blocked{0};
 std::vector<Waiter*> g_waiters;  // waits in simulated time
 std::function<bool()> g_pump;
 thread_local bool t_participant = false;
@@ -35,6 +38,7 @@ SimClock* g_clock = nullptr;
 std::mutex g_idleLock;
 std::vector<Event*> g_idleEvents;
 std::atomic<bool> g_skipIdle{true};
+bool g_spin = false;  // set at Install: the process may run on more than one CPU
 int64_t g_skippedTicks = 0;  // under g_lock
 
 void SettleInternal(bool allowPump);
@@ -328,6 +332,8 @@ SimClock& SimClock::Install() {
     g_pump = nullptr;
     g_skipIdle.store(true);
     g_skippedTicks = 0;
+    cpu_set_t cpus;
+    g_spin = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
     g_simActive.store(true, std::memory_order_release);
     return *g_clock;
 }
@@ -378,6 +384,20 @@ void SettleInternal(bool allowPump) {
         }
         if (pump && pump()) continue;  // handled UI work, which may wake others
         if (quiet) return;
+        // A woken thread usually waits again within microseconds: looking a little while
+        // before sleeping saves the advancing thread a wake-up on most steps (only with
+        // another CPU to run that thread on).
+        if (!pump && g_spin) {
+            const auto until = SteadyClock::now() + std::chrono::microseconds(50);
+            for (int spin = 1; g_blocked.load(std::memory_order_acquire) < g_participants.load(std::memory_order_acquire);
+                 ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+                if (spin % 64 == 0 && SteadyClock::now() > until) break;
+            }
+            if (g_blocked.load(std::memory_order_acquire) >= g_participants.load(std::memory_order_acquire)) continue;
+        }
         std::unique_lock<std::mutex> lk(g_lock);
         if (g_blocked < g_participants)
             g_changed.wait_for(lk, pump ? std::chrono::microseconds(200)
@@ -420,7 +440,9 @@ void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
             const int64_t d = SimWakeOf(*w, &passing);
             if (d >= 0 && (next < 0 || d < next)) next = d;
         }
-        if (next < 0 || next > targetUs) next = targetUs;
+        // Nothing else is due up to the target: a quiet tick due at the target itself
+        // passes as well, as it would find nothing to do there.
+        if (next < 0 || next > targetUs) next = targetUs + 1;
         // A tick that is not quiet may change an input for the others: none passes it.
         for (const Quiet& q : quiet) next = std::min(next, EventAccess::QuietUntil(*q.e, q.ticks));
         for (Quiet& q : quiet) q.passed = EventAccess::PassTicks(*q.e, next);
