@@ -96,12 +96,29 @@ void COperator::Refill() {
     }
 }
 
-void COperator::PullTube(machine::Tube tube) {
+// The operator takes a tube out with its devices and checks them on the bench: each in
+// the tube of its result. Only the numbers are kept, so that a long run does not grow.
+void COperator::TakeOut(machine::Tube tube) {
     const int t = static_cast<int>(tube);
     const auto inside = rig_.machine->DevicesIn(t == 0 ? machine::Place::PassTube : machine::Place::FailTube);
-    rig_.emptied[t].insert(rig_.emptied[t].end(), inside.begin(), inside.end());
+    for (uint32_t id : inside)
+        if ((Verdict(id) == ZIF_PASS) != (t == 0)) ++misSortedTakenOut;
+    takenOut[t] += static_cast<int64_t>(inside.size());
     rig_.machine->SetTubePresent(tube, false);
-    pulled_[t] = true;
+}
+
+void COperator::PullTube(machine::Tube tube) {
+    TakeOut(tube);
+    pulled_[static_cast<int>(tube)] = true;
+}
+
+// As CSequenceRig::EmptyTube: out, a second, an empty one in, a second.
+void COperator::EmptyTube(machine::Tube tube) {
+    TakeOut(tube);
+    rig_.Advance(1000);
+    rig_.machine->SetTubePresent(tube, true);
+    rig_.Advance(1000);
+    ++tubesEmptied;
 }
 
 void COperator::PutBackTube() {
@@ -150,15 +167,18 @@ void COperator::ClearSilentFault() {
 
 bool COperator::ClearAlarm(std::string* why) {
     if (!Look([&] { return rig_.Idle(); }, 20000)) {
-        *why = "the sequences did not come to rest after an alarm";
-        return false;
+        // A sequence that took its stop event in a wait of its own (the supply's project
+        // load) goes on until its next look: Start, while it is busy, stops it again.
+        ++extraStarts;
+        rig_.Start();
+        if (!Look([&] { return rig_.Idle(); }, 20000)) {
+            *why = "the sequences did not come to rest after an alarm";
+            return false;
+        }
     }
     const std::string alarm = rig_.host.LastAlarm();
     machine::Tube full;
-    if (TubeFullAlarm(alarm, &full)) {
-        rig_.EmptyTube(full);
-        ++tubesEmptied;
-    }
+    if (TubeFullAlarm(alarm, &full)) EmptyTube(full);
     rig_.machine->SetFaults({});
     clearSilentAt_ = -1;
     rig_.host.ScriptLoads({});

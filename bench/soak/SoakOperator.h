@@ -53,6 +53,9 @@ public:
     int64_t injected[static_cast<int>(Fault::kCount)] = {};
     int64_t tubesEmptied = 0;
     int64_t restarts = 0;
+    int64_t extraStarts = 0;
+    int64_t takenOut[2] = {0, 0};  // devices the operator took out with each tube
+    int64_t misSortedTakenOut = 0;  // of them, in the tube of the other result  // Start presses that only stopped a sequence still busy
 
 private:
     bool Look(const std::function<bool()>& until, int64_t maxMs);
@@ -60,7 +63,9 @@ private:
     void Inject(Fault f);
     void ClearSilentFault();
     bool ClearAlarm(std::string* why);
+    void TakeOut(machine::Tube tube);
     void PullTube(machine::Tube tube);
+    void EmptyTube(machine::Tube tube);
     void PutBackTube();
     void Progress();
 
