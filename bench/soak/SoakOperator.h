@@ -32,7 +32,7 @@ struct Plan {
     uint64_t seed = 1;
     int64_t faultEvery = 50;  // 0: no faults
     int64_t progressEvery = 0;  // devices between progress lines; 0: a tenth of the run
-    int64_t stepMs = 100;     // how often the operator looks at the line (program time)
+    int64_t stepMs = 250;     // how often the operator looks at the line (program time)
     bool skipIdleTicks = true;
     bool oneCpu = true;
 };

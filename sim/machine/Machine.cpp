@@ -187,7 +187,7 @@ int CMachine::EmptyInputTube() {
         const int64_t t = CatchUp();
         for (uint32_t id : inputTube_) {
             Move(id, Place::Removed);
-            removed_.push_back(id);
+            ++removed_;
         }
         n = static_cast<int>(inputTube_.size());
         inputTube_.clear();
@@ -206,7 +206,7 @@ void CMachine::SetTubePresent(Tube tube, bool present) {
         if (ot.present != present) {
             for (uint32_t id : ot.devices) {
                 Move(id, Place::Removed);
-                removed_.push_back(id);
+                ++removed_;
             }
             ot.devices.clear();
             ot.present = present;
@@ -307,7 +307,13 @@ std::vector<uint32_t> CMachine::PlaceLocked(Place p) const {
         case Place::PassTube: return tubes_[0].devices;
         case Place::FailTube: return tubes_[1].devices;
         case Place::Floor: return floor_;
-        case Place::Removed: return removed_;
+        case Place::Removed: {
+            std::vector<uint32_t> ids;
+            ids.reserve(static_cast<size_t>(removed_));
+            for (size_t i = 0; i < devices_.size(); ++i)
+                if (devices_[i].place == Place::Removed) ids.push_back(static_cast<uint32_t>(i + 1));
+            return ids;
+        }
     }
     return {};
 }
@@ -329,7 +335,7 @@ std::array<int, kPlaceCount> CMachine::PlaceCounts() const {
     n[static_cast<int>(Place::PassTube)] = static_cast<int>(tubes_[0].devices.size());
     n[static_cast<int>(Place::FailTube)] = static_cast<int>(tubes_[1].devices.size());
     n[static_cast<int>(Place::Floor)] = static_cast<int>(floor_.size());
-    n[static_cast<int>(Place::Removed)] = static_cast<int>(removed_.size());
+    n[static_cast<int>(Place::Removed)] = removed_;
     return n;
 }
 

@@ -185,7 +185,8 @@ private:
     std::vector<uint32_t> transfer_;
     std::deque<EgressItem> egress_;
     OutputTube tubes_[2];
-    std::vector<uint32_t> floor_, removed_;
+    std::vector<uint32_t> floor_;
+    int removed_ = 0;  // devices taken out with a tube; the ledger knows which (id order)
     Flow queueFlow_, ingressFlow_;
     int blowerPulses_ = 0, sliderStrokes_ = 0;
 
