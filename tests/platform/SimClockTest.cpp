@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -215,6 +216,8 @@ struct SkipCase {
     bool changeAt35;    // a one-shot at 35 ms ends the quiet
     int wakes;          // tick wake-ups in 100 ms
 };
+
+std::ostream& operator<<(std::ostream& os, const SkipCase& c) { return os << c.name; }
 
 class IdleTicks : public SimClockTest, public ::testing::WithParamInterface<SkipCase> {};
 
