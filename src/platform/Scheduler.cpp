@@ -179,8 +179,9 @@ void Event::SetPeriodic(int64_t periodUs) {
     std::lock_guard<std::mutex> lk(g_lock);
     periodUs_ = periodUs > 0 ? periodUs : 0;
     nextDueUs_ = NowUsLocked() + periodUs_;
-    // Waiters recompute their wake-up time.
-    for (Waiter* w : waiters_) w->cv.notify_one();
+    // Waiters recompute their wake-up time; until they have, they do not count as
+    // blocked, so the simulated clock cannot move on by a deadline they no longer have.
+    for (Waiter* w : waiters_) sched::Wake(*w);
     g_changed.notify_all();
 }
 
