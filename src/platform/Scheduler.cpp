@@ -398,6 +398,14 @@ void SettleInternal(bool allowPump) {
                 if (spin % 64 == 0 && SteadyClock::now() > until) break;
             }
             if (g_blocked.load(std::memory_order_acquire) >= g_participants.load(std::memory_order_acquire)) continue;
+        } else if (!pump) {
+            // On one CPU the woken thread runs only when this one gives way: yield to it
+            // a few times rather than sleep and be woken again.
+            for (int i = 0; i < 32 && g_blocked.load(std::memory_order_acquire) <
+                                          g_participants.load(std::memory_order_acquire);
+                 ++i)
+                sched_yield();
+            if (g_blocked.load(std::memory_order_acquire) >= g_participants.load(std::memory_order_acquire)) continue;
         }
         std::unique_lock<std::mutex> lk(g_lock);
         if (g_blocked < g_participants)
