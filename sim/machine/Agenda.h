@@ -29,6 +29,8 @@ public:
 
     void Clear() { items_.clear(); }
     bool Empty() const { return items_.empty(); }
+    // The due time of the first action, -1 when none.
+    int64_t NextDueUs() const { return items_.empty() ? -1 : items_.begin()->first.first; }
 
 private:
     using Key = std::pair<int64_t, uint64_t>;

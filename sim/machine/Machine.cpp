@@ -187,7 +187,7 @@ int CMachine::EmptyInputTube() {
         const int64_t t = CatchUp();
         for (uint32_t id : inputTube_) {
             Move(id, Place::Removed);
-            removed_.push_back(id);
+            ++removed_;
         }
         n = static_cast<int>(inputTube_.size());
         inputTube_.clear();
@@ -206,7 +206,7 @@ void CMachine::SetTubePresent(Tube tube, bool present) {
         if (ot.present != present) {
             for (uint32_t id : ot.devices) {
                 Move(id, Place::Removed);
-                removed_.push_back(id);
+                ++removed_;
             }
             ot.devices.clear();
             ot.present = present;
@@ -235,7 +235,7 @@ void CMachine::SetFaults(const Faults& faults) {
         const Faults before = faults_;
         faults_ = faults;
         if (lade_ && faults.ladeStuckBlows != before.ladeStuckBlows)
-            devices_[lade_ - 1].blowsLeft = faults.ladeStuckBlows;
+            devices_[lade_ - 1].blowsLeft = Blows(faults.ladeStuckBlows);
         if (running_) {
             if (faults.transferStall != before.transferStall) Drive(kTransfer, t);
             Flows(t);
@@ -276,17 +276,7 @@ MachineSnapshot CMachine::Snapshot() const {
     s.failTubePresent = tubes_[1].present;
     s.passCapacity = tubes_[0].capacity;
     s.failCapacity = tubes_[1].capacity;
-    auto in = [&s](Place p) -> std::vector<uint32_t>& { return s.devicesIn[static_cast<int>(p)]; };
-    in(Place::InputTube).assign(inputTube_.begin(), inputTube_.end());
-    if (queue_) in(Place::Queue).push_back(queue_);
-    if (ingress_) in(Place::Ingress).push_back(ingress_);
-    if (lade_) in(Place::Lade).push_back(lade_);
-    in(Place::Transfer) = transfer_;
-    for (const EgressItem& e : egress_) in(Place::Egress).push_back(e.id);
-    in(Place::PassTube) = tubes_[0].devices;
-    in(Place::FailTube) = tubes_[1].devices;
-    in(Place::Floor) = floor_;
-    in(Place::Removed) = removed_;
+    for (int p = 0; p < kPlaceCount; ++p) s.devicesIn[p] = PlaceLocked(static_cast<Place>(p));
     for (size_t i = 0; i < devices_.size(); ++i) {
         s.devices.push_back({static_cast<uint32_t>(i + 1), devices_[i].place, devices_[i].marks});
         if (devices_[i].marks > 0) ++s.marked;
@@ -300,6 +290,59 @@ MachineSnapshot CMachine::Snapshot() const {
 }
 
 std::vector<DeviceRecord> CMachine::Ledger() const { return Snapshot().devices; }
+
+std::vector<uint32_t> CMachine::PlaceLocked(Place p) const {
+    auto one = [](uint32_t id) { return id ? std::vector<uint32_t>{id} : std::vector<uint32_t>{}; };
+    switch (p) {
+        case Place::InputTube: return {inputTube_.begin(), inputTube_.end()};
+        case Place::Queue: return one(queue_);
+        case Place::Ingress: return one(ingress_);
+        case Place::Lade: return one(lade_);
+        case Place::Transfer: return transfer_;
+        case Place::Egress: {
+            std::vector<uint32_t> ids;
+            for (const EgressItem& e : egress_) ids.push_back(e.id);
+            return ids;
+        }
+        case Place::PassTube: return tubes_[0].devices;
+        case Place::FailTube: return tubes_[1].devices;
+        case Place::Floor: return floor_;
+        case Place::Removed: {
+            std::vector<uint32_t> ids;
+            ids.reserve(static_cast<size_t>(removed_));
+            for (size_t i = 0; i < devices_.size(); ++i)
+                if (devices_[i].place == Place::Removed) ids.push_back(static_cast<uint32_t>(i + 1));
+            return ids;
+        }
+    }
+    return {};
+}
+
+std::vector<uint32_t> CMachine::DevicesIn(Place p) const {
+    std::lock_guard<std::mutex> lk(m_);
+    return PlaceLocked(p);
+}
+
+std::array<int, kPlaceCount> CMachine::PlaceCounts() const {
+    std::lock_guard<std::mutex> lk(m_);
+    std::array<int, kPlaceCount> n{};
+    n[static_cast<int>(Place::InputTube)] = static_cast<int>(inputTube_.size());
+    n[static_cast<int>(Place::Queue)] = queue_ ? 1 : 0;
+    n[static_cast<int>(Place::Ingress)] = ingress_ ? 1 : 0;
+    n[static_cast<int>(Place::Lade)] = lade_ ? 1 : 0;
+    n[static_cast<int>(Place::Transfer)] = static_cast<int>(transfer_.size());
+    n[static_cast<int>(Place::Egress)] = static_cast<int>(egress_.size());
+    n[static_cast<int>(Place::PassTube)] = static_cast<int>(tubes_[0].devices.size());
+    n[static_cast<int>(Place::FailTube)] = static_cast<int>(tubes_[1].devices.size());
+    n[static_cast<int>(Place::Floor)] = static_cast<int>(floor_.size());
+    n[static_cast<int>(Place::Removed)] = removed_;
+    return n;
+}
+
+int64_t CMachine::NextEventUs() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return running_ ? agenda_.NextDueUs() : -1;
+}
 
 // ---------------------------------------------------------------------------------------
 // Time and timers

@@ -105,15 +105,24 @@ public:
 
     MachineSnapshot Snapshot() const;
     std::vector<DeviceRecord> Ledger() const;
+    // The ids in one place in physical order, and how many are in each place, without
+    // copying the whole ledger (a long run has many devices in it).
+    std::vector<uint32_t> DevicesIn(Place p) const;
+    std::array<int, kPlaceCount> PlaceCounts() const;
+    // When the next motion, slide, fall or switch release is due (program clock, us), -1
+    // when none is under way. Each has its one-shot timer armed, so the simulated clock,
+    // which stops at every timer, never jumps past one.
+    int64_t NextEventUs() const;
 
 private:
     enum Cyl { kSlider, kLade, kGripper, kRelease, kMarker, kTransfer, kInput, kCylCount };
 
-    struct Device {
+    struct Device {  // 4 bytes: a long run keeps one for every device it made
         Place place = Place::InputTube;
-        int marks = 0;
-        int blowsLeft = 0;  // blower pulses still needed to free it on the lade; -1 never
+        uint8_t marks = 0;      // marker strokes that hit it, up to 255
+        int16_t blowsLeft = 0;  // blower pulses still needed to free it on the lade; -1 never
     };
+    static int16_t Blows(int n) { return static_cast<int16_t>(n < -1 ? -1 : n > 32767 ? 32767 : n); }
     struct EgressItem {
         uint32_t id;
         int tube;          // 0 pass, 1 fail
@@ -151,6 +160,7 @@ private:
     void StartBounce(int bit, int64_t t);
     void Commit(int64_t t);
     void Move(uint32_t id, Place p) { devices_[id - 1].place = p; }
+    std::vector<uint32_t> PlaceLocked(Place p) const;
     uint32_t NewDevice();
 
     // Time and timers (Machine.cpp); all under m_.
@@ -175,7 +185,8 @@ private:
     std::vector<uint32_t> transfer_;
     std::deque<EgressItem> egress_;
     OutputTube tubes_[2];
-    std::vector<uint32_t> floor_, removed_;
+    std::vector<uint32_t> floor_;
+    int removed_ = 0;  // devices taken out with a tube; the ledger knows which (id order)
     Flow queueFlow_, ingressFlow_;
     int blowerPulses_ = 0, sliderStrokes_ = 0;
 

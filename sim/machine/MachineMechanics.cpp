@@ -89,7 +89,7 @@ bool CMachine::LadeFree() const {
 void CMachine::PutOnLade(uint32_t id) {
     lade_ = id;
     Move(id, Place::Lade);
-    devices_[id - 1].blowsLeft = faults_.ladeStuckBlows;
+    devices_[id - 1].blowsLeft = Blows(faults_.ladeStuckBlows);
 }
 
 // The slider has reached the end of its stroke: it has pushed what lay before it onto
@@ -158,7 +158,8 @@ void CMachine::PassEgress(int64_t t) {
 
 void CMachine::Mark() {
     if (!cyl_[kTransfer].AtRest()) return;  // the marker stands over the pass side
-    for (uint32_t id : transfer_) ++devices_[id - 1].marks;
+    for (uint32_t id : transfer_)
+        if (devices_[id - 1].marks < 255) ++devices_[id - 1].marks;
 }
 
 void CMachine::DropIntoQueue(int64_t) {

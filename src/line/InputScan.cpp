@@ -1,5 +1,6 @@
 #include "line/InputScan.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "line/Inlets.h"
@@ -41,6 +42,39 @@ TickResult ScanTick(ScanState& s, const uint8_t raw[2], const bool readOk[2], ui
         }
     }
     return r;
+}
+
+namespace {
+// A hold detector counts down on every tick while its level is on (EMER. also off).
+bool Counting(const HoldDetector& d, int i) { return d.counter > 0 && (d.level || i == HOLD_EMER); }
+}  // namespace
+
+bool Settled(const ScanState& s) { return QuietTicks(s) == kQuietForever; }
+
+int64_t QuietTicks(const ScanState& s) {
+    int64_t quiet = kQuietForever;
+    for (int p = 0; p < 2; ++p)
+        if (s.settle[p] > 0) quiet = std::min<int64_t>(quiet, s.settle[p] - 1);
+    for (int i = 0; i < 3; ++i)
+        if (Counting(s.hold[i], i)) quiet = std::min<int64_t>(quiet, s.hold[i].counter - 1);
+    return quiet;
+}
+
+void PassQuietTicks(ScanState& s, int64_t n) {
+    for (int p = 0; p < 2; ++p)
+        if (s.settle[p] > 0) s.settle[p] = static_cast<uint8_t>(s.settle[p] - std::min<int64_t>(n, s.settle[p]));
+    for (int i = 0; i < 3; ++i)
+        if (Counting(s.hold[i], i)) s.hold[i].counter -= static_cast<int>(std::min<int64_t>(n, s.hold[i].counter));
+}
+
+int64_t QuietTicksNow(CIoCard& card, const ScanState& s) {
+    const int64_t quiet = QuietTicks(s);
+    if (quiet == 0) return 0;
+    for (int p = 0; p < 2; ++p) {
+        uint8_t raw = 0;
+        if (!card.ReadRaw(p, raw) || raw != s.lastRaw[p]) return 0;
+    }
+    return quiet;
 }
 
 TickResult ScanOnce(CIoCard& card, ScanState& s, CInletTable& inlets) {

@@ -45,6 +45,22 @@ struct TickResult {
 // One scan on raw bytes already read; readOk[p] false skips port p for this tick.
 TickResult ScanTick(ScanState& s, const uint8_t raw[2], const bool readOk[2], uint8_t image[2]);
 
+// Settled: no settle count running and no hold detector counting. A tick of a settled
+// scan whose raw bytes equal its last ones changes nothing: no image byte, no detector,
+// and so no inlet either (the inlets are walked only on ticks where the image changed),
+// until an input changes.
+bool Settled(const ScanState& s);
+constexpr int64_t kQuietForever = INT64_MAX;
+// How many of the next ticks, with the raw bytes staying as they are, do nothing but
+// count the running counts down: every one (kQuietForever) when settled, else one less
+// than the shortest running count (its last tick takes the change or fires).
+int64_t QuietTicks(const ScanState& s);
+// Does what n such ticks do: each running count goes down by n.
+void PassQuietTicks(ScanState& s, int64_t n);
+// QuietTicks when both ports read now what the scan last read, else 0 (a failed read
+// counts as a change, to be safe).
+int64_t QuietTicksNow(CIoCard& card, const ScanState& s);
+
 // One whole scan of the line controller: reads both ports from the card, runs ScanTick,
 // stores the image and, on a changed tick, walks the inlets (setting their events and
 // writing the traces). Returns the tick's result.

@@ -157,6 +157,10 @@ void CLiner::ScanThread() {
     platform::Event* evs[kScanEvents];
     for (int i = 0; i < kScanEvents; ++i) evs[i] = &scanEvents_[i];
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
+    // On the simulated clock the ticks that would only count down (or, settled, do
+    // nothing) while the inputs stay the same are passed.
+    scanEvents_[SCAN_TICK].SetIdleCheck([this, &s] { return line::QuietTicksNow(card_, s); },
+                                        [&s](int64_t n) { line::PassQuietTicks(s, n); });
     for (;;) {
         const int i = platform::WaitAny(evs, kScanEvents);
         if (i < 0) continue;
@@ -164,6 +168,7 @@ void CLiner::ScanThread() {
         switch (i) {
         case SCAN_SHUTDOWN:
             platform::Trace("____ LINER : Shutdown ____\r\n");
+            scanEvents_[SCAN_TICK].SetIdleCheck(nullptr);
             return;
         case SCAN_TICK: {
             const line::TickResult r = line::ScanOnce(card_, s, inlets_);

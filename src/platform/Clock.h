@@ -39,6 +39,16 @@ public:
 
     int64_t NowUs() const;
 
+    // Skipping idle ticks (on by default): when a periodic event's idle check holds (the
+    // line controller's scan is settled and no input has changed), advancing passes its
+    // ticks and goes straight to the next deadline of a timer or another wait, with the
+    // same outcome as waking for every tick. Off: every tick wakes its waiter.
+    // Install switches it on again.
+    void SetSkipIdleTicks(bool on);
+    bool SkipIdleTicks() const;
+    // Ticks passed that way since Install.
+    int64_t SkippedTicks() const;
+
     // Called by Settle/Advance on the thread that advances, while it waits for the
     // participants: the UI queue installs one that handles pending messages when the
     // advancing thread is the UI thread (and returns true if it handled any).

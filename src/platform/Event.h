@@ -3,6 +3,7 @@
 // set until reset; WaitAny reports the lowest set index. Waits with a time-out run on
 // the program clock, so they are simulated along with it.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -25,6 +26,17 @@ public:
     // two). A late wake-up skips the missed ticks. 0 stops it. Used by the timer service.
     void SetPeriodic(int64_t periodUs);
 
+    // Simulated time only. quiet() tells how many of the next ticks of this periodic event
+    // would do nothing for the thread waiting on it but count its own counts down, as
+    // long as nothing else happens (0: the next tick matters; kAllTicks: none does); the
+    // simulated clock may then pass up to that many (see SimClock::SetSkipIdleTicks), at
+    // most up to the next deadline of anything else, and calls pass(n) to do to the
+    // waiter's state what those n ticks would have done. Both run on the advancing thread
+    // while every participant waits; they must not touch events or timers. Null removes
+    // them; removing waits for a check that is running.
+    static constexpr int64_t kAllTicks = INT64_MAX;
+    void SetIdleCheck(std::function<int64_t()> quiet, std::function<void(int64_t)> pass = nullptr);
+
 private:
     friend int WaitAny(Event* const* events, int count, int64_t timeoutMs);
     friend struct EventAccess;
@@ -32,6 +44,8 @@ private:
     int64_t periodUs_ = 0;
     int64_t nextDueUs_ = 0;
     std::vector<Waiter*> waiters_;
+    std::function<int64_t()> quietTicks_;   // guarded by the idle-check lock
+    std::function<void(int64_t)> passTicks_;
 };
 
 constexpr int64_t kInfinite = -1;

@@ -2,6 +2,8 @@
 // that the simulated clock sees a consistent picture of who is blocked.
 #include "platform/Scheduler.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,13 +24,22 @@ std::mutex g_lock;
 std::condition_variable g_changed;  // wakes the advancing thread
 std::atomic<bool> g_simActive{false};
 int64_t g_simNowUs = 0;
-int g_participants = 0;
-int g_blocked = 0;
+// Changed under g_lock; atomic so that the advancing thread may look without it.
+std::atomic<int> g_participants{0};
+std::atomic<int> g_blocked{0};
 std::vector<Waiter*> g_waiters;  // waits in simulated time
 std::function<bool()> g_pump;
 thread_local bool t_participant = false;
 
 SimClock* g_clock = nullptr;
+
+// Periodic events with an idle check, and whether the clock may pass their idle ticks.
+// The idle-check lock is taken before g_lock, never under it.
+std::mutex g_idleLock;
+std::vector<Event*> g_idleEvents;
+std::atomic<bool> g_skipIdle{true};
+bool g_spin = false;  // set at Install: the process may run on more than one CPU
+int64_t g_skippedTicks = 0;  // under g_lock
 
 void SettleInternal(bool allowPump);
 // Runs simulated time towards targetUs, through every deadline on the way, until stop()
@@ -112,7 +123,48 @@ struct EventAccess {
         e.nextDueUs_ += e.periodUs_ * (late / e.periodUs_ + 1);  // skip the missed ticks
     }
     static int64_t NextDue(const Event& e) { return e.periodUs_ > 0 ? e.nextDueUs_ : -1; }
+    // Under g_lock: a periodic event whose next tick is now or still to come, not set,
+    // and waited on only by participants that are blocked.
+    static bool Skippable(const Event& e, int64_t nowUs) {
+        if (e.periodUs_ <= 0 || e.set_ || e.nextDueUs_ < nowUs || e.waiters_.empty()) return false;
+        for (const Waiter* w : e.waiters_)
+            if (w->woken || !w->counted) return false;
+        return true;
+    }
+    // Under g_lock: the time up to which at most quiet ticks may be passed (the tick due
+    // then is not).
+    static int64_t QuietUntil(const Event& e, int64_t quiet) {
+        if (quiet >= (INT64_MAX - e.nextDueUs_) / e.periodUs_) return INT64_MAX;
+        return e.nextDueUs_ + quiet * e.periodUs_;
+    }
+    // Under g_lock: the ticks before untilUs are passed; the next one is the first at or
+    // after it. Returns how many.
+    static int64_t PassTicks(Event& e, int64_t untilUs) {
+        if (e.nextDueUs_ >= untilUs) return 0;
+        const int64_t n = (untilUs - e.nextDueUs_ + e.periodUs_ - 1) / e.periodUs_;
+        e.nextDueUs_ += n * e.periodUs_;
+        g_skippedTicks += n;
+        return n;
+    }
+    static int64_t Quiet(const Event& e) { return e.quietTicks_ ? e.quietTicks_() : 0; }
+    static void Passed(Event& e, int64_t n) {
+        if (n > 0 && e.passTicks_) e.passTicks_(n);
+    }
 };
+
+namespace {
+// Under g_lock: when the simulated clock must wake the waiter: its time-out or the next
+// tick of a periodic event it waits on; the ticks of the events in passed do not count.
+int64_t SimWakeOf(const Waiter& w, const std::vector<Event*>* passed = nullptr) {
+    int64_t next = w.timeoutUs;
+    for (int i = 0; i < w.count; ++i) {
+        if (passed && std::find(passed->begin(), passed->end(), w.events[i]) != passed->end()) continue;
+        const int64_t d = EventAccess::NextDue(*w.events[i]);
+        if (d >= 0 && (next < 0 || d < next)) next = d;
+    }
+    return next;
+}
+}  // namespace
 
 namespace {
 int64_t NowUsLocked() {
@@ -136,7 +188,18 @@ void Event::SetPeriodic(int64_t periodUs) {
 
 Event::~Event() {
     if (periodUs_ > 0) timers::internal::ForgetEvent(this);
+    if (quietTicks_) SetIdleCheck(nullptr);
 }
+
+void Event::SetIdleCheck(std::function<int64_t()> quiet, std::function<void(int64_t)> pass) {
+    std::lock_guard<std::mutex> lk(g_idleLock);
+    auto it = std::find(g_idleEvents.begin(), g_idleEvents.end(), this);
+    if (quiet && it == g_idleEvents.end()) g_idleEvents.push_back(this);
+    if (!quiet && it != g_idleEvents.end()) g_idleEvents.erase(it);
+    quietTicks_ = std::move(quiet);
+    passTicks_ = std::move(pass);
+}
+
 
 void Event::Set() {
     std::lock_guard<std::mutex> lk(g_lock);
@@ -204,13 +267,12 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
     for (int i = 0; i < count; ++i) events[i]->waiters_.push_back(&w);
     auto realDeadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     const int64_t simTimeout = (sim && timeoutMs > 0) ? g_simNowUs + timeoutMs * 1000 : -1;
+    w.events = events;
+    w.count = count;
+    w.timeoutUs = simTimeout;
     // In simulated time the waiter's deadline is when the clock must wake it: its time-out
     // or the next tick of a periodic event it waits on.
-    auto simWake = [&]() {
-        int64_t p = nextPeriodic();
-        if (simTimeout < 0) return p;
-        return (p >= 0 && p < simTimeout) ? p : simTimeout;
-    };
+    auto simWake = [&]() { return SimWakeOf(w); };
     if (sim) w.deadlineUs = simWake();
     sched::BeginWait(w);
 
@@ -270,6 +332,10 @@ SimClock& SimClock::Install() {
     g_blocked = 0;
     g_waiters.clear();
     g_pump = nullptr;
+    g_skipIdle.store(true);
+    g_skippedTicks = 0;
+    cpu_set_t cpus;
+    g_spin = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
     g_simActive.store(true, std::memory_order_release);
     return *g_clock;
 }
@@ -284,6 +350,13 @@ void SimClock::Uninstall() {
 }
 
 bool SimClock::Active() { return sched::SimActive(); }
+
+void SimClock::SetSkipIdleTicks(bool on) { g_skipIdle.store(on); }
+bool SimClock::SkipIdleTicks() const { return g_skipIdle.load(); }
+int64_t SimClock::SkippedTicks() const {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return g_skippedTicks;
+}
 
 SimClock& SimClock::Get() { return *g_clock; }
 
@@ -313,6 +386,28 @@ void SettleInternal(bool allowPump) {
         }
         if (pump && pump()) continue;  // handled UI work, which may wake others
         if (quiet) return;
+        // A woken thread usually waits again within microseconds: looking a little while
+        // before sleeping saves the advancing thread a wake-up on most steps (only with
+        // another CPU to run that thread on).
+        if (!pump && g_spin) {
+            const auto until = SteadyClock::now() + std::chrono::microseconds(50);
+            for (int spin = 1; g_blocked.load(std::memory_order_acquire) < g_participants.load(std::memory_order_acquire);
+                 ++spin) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+                if (spin % 64 == 0 && SteadyClock::now() > until) break;
+            }
+            if (g_blocked.load(std::memory_order_acquire) >= g_participants.load(std::memory_order_acquire)) continue;
+        } else if (!pump) {
+            // On one CPU the woken thread runs only when this one gives way: yield to it
+            // a few times rather than sleep and be woken again.
+            for (int i = 0; i < 32 && g_blocked.load(std::memory_order_acquire) <
+                                          g_participants.load(std::memory_order_acquire);
+                 ++i)
+                sched_yield();
+            if (g_blocked.load(std::memory_order_acquire) >= g_participants.load(std::memory_order_acquire)) continue;
+        }
         std::unique_lock<std::mutex> lk(g_lock);
         if (g_blocked < g_participants)
             g_changed.wait_for(lk, pump ? std::chrono::microseconds(200)
@@ -321,10 +416,57 @@ void SettleInternal(bool allowPump) {
     }
 }
 
+// Every participant waits: nothing changes before the next deadline of a timer or a
+// wait. The ticks of periodic events that their idle check calls quiet would wake their
+// waiters only to count down until then, so they are passed at once, each event up to
+// that deadline or its last quiet tick, and the waiters' counts are brought forward.
+void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
+    std::lock_guard<std::mutex> idleLk(g_idleLock);
+    if (g_idleEvents.empty()) return;
+    struct Quiet {
+        Event* e;
+        int64_t ticks;
+        int64_t passed = 0;
+    };
+    std::vector<Quiet> quiet;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        if (!sched::SimActive()) return;
+        for (Event* e : g_idleEvents)
+            if (EventAccess::Skippable(*e, g_simNowUs)) quiet.push_back({e, 0});
+    }
+    // The checks read the card, whose lock may be held by a thread that takes g_lock.
+    for (Quiet& q : quiet) q.ticks = EventAccess::Quiet(*q.e);
+    std::erase_if(quiet, [](const Quiet& q) { return q.ticks <= 0; });
+    if (quiet.empty()) return;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        std::erase_if(quiet, [](const Quiet& q) { return !EventAccess::Skippable(*q.e, g_simNowUs); });
+        std::vector<Event*> passing;
+        for (const Quiet& q : quiet) passing.push_back(q.e);
+        int64_t next = timerNextUs;
+        for (Waiter* w : g_waiters) {
+            if (w->woken) continue;
+            const int64_t d = SimWakeOf(*w, &passing);
+            if (d >= 0 && (next < 0 || d < next)) next = d;
+        }
+        // Nothing else is due up to the target: a quiet tick due at the target itself
+        // passes as well, as it would find nothing to do there.
+        if (next < 0 || next > targetUs) next = targetUs + 1;
+        // A tick that is not quiet may change an input for the others: none passes it.
+        for (const Quiet& q : quiet) next = std::min(next, EventAccess::QuietUntil(*q.e, q.ticks));
+        for (Quiet& q : quiet) q.passed = EventAccess::PassTicks(*q.e, next);
+        for (Waiter* w : g_waiters)
+            if (!w->woken && w->deadlineUs >= 0) w->deadlineUs = SimWakeOf(*w);
+    }
+    for (const Quiet& q : quiet) EventAccess::Passed(*q.e, q.passed);
+}
+
 void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool allowPump) {
     for (;;) {
         SettleInternal(allowPump);
         if (stop && stop()) return;
+        if (g_skipIdle.load(std::memory_order_relaxed)) PassIdleTicks(timers::internal::EarliestDueUs(), targetUs);
         int64_t next = timers::internal::EarliestDueUs();
         int64_t now;
         {
@@ -338,11 +480,29 @@ void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool a
                 break;
             }
             if (next > g_simNowUs) g_simNowUs = next;
-            for (Waiter* w : g_waiters)
-                if (w->deadlineUs >= 0 && !w->woken && w->deadlineUs <= g_simNowUs) sched::Wake(*w);
             now = g_simNowUs;
         }
-        timers::internal::FireDue(now);
+        // What is due now happens one at a time, each followed by a settle, in a fixed
+        // order: the timers (earliest, then by id), then the waits in the order they
+        // began. So a run on the simulated clock takes the same course every time,
+        // whatever the threads' real timing.
+        while (timers::internal::FireFirstDue(now)) SettleInternal(allowPump);
+        // A quiet tick due now, after the timers, is passed too when no other wait is due.
+        if (g_skipIdle.load(std::memory_order_relaxed)) PassIdleTicks(timers::internal::EarliestDueUs(), targetUs);
+        for (;;) {
+            bool woke = false;
+            {
+                std::lock_guard<std::mutex> lk(g_lock);
+                for (Waiter* w : g_waiters)
+                    if (w->deadlineUs >= 0 && !w->woken && w->deadlineUs <= now) {
+                        sched::Wake(*w);
+                        woke = true;
+                        break;
+                    }
+            }
+            if (!woke) break;
+            SettleInternal(allowPump);
+        }
     }
     SettleInternal(allowPump);
 }

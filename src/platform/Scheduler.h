@@ -8,8 +8,13 @@
 
 namespace platform {
 
+class Event;
+
 struct Waiter {
     std::condition_variable cv;
+    Event* const* events = nullptr;  // what it waits on (simulated time)
+    int count = 0;
+    int64_t timeoutUs = -1;   // simulated time-out, -1 none
     int64_t deadlineUs = -1;  // simulated deadline, -1 none
     bool woken = false;       // set by an event or by the simulated clock
     bool counted = false;     // counted as a blocked participant

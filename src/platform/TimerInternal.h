@@ -10,8 +10,9 @@ namespace platform::timers::internal {
 
 // Earliest due time of any timer in simulated microseconds, or -1 when none.
 int64_t EarliestDueUs();
-// Runs the callbacks of every timer due at nowUs (on the advancing thread).
-void FireDue(int64_t nowUs);
+// Runs the callback of the first timer due at nowUs (the earliest, of those the lowest
+// id), on the advancing thread; false when none is due.
+bool FireFirstDue(int64_t nowUs);
 // A periodic event that is destroyed while its timer runs.
 void ForgetEvent(const Event* e);
 // Forgets every timer (SimClock install and uninstall).

@@ -48,24 +48,26 @@ Service& S() {
     return *s;
 }
 
+// A timer that has come due: a periodic one is rescheduled, a one-shot goes.
+std::map<uint32_t, Timer>::iterator Rearm(Service& s, std::map<uint32_t, Timer>::iterator it, int64_t nowUs) {
+    Timer& t = it->second;
+    if (t.periodUs <= 0) return s.timers.erase(it);
+    // Skip missed ticks: the next tick is the first one after now.
+    t.dueUs += t.periodUs;
+    if (t.dueUs <= nowUs) t.dueUs = nowUs + t.periodUs - (nowUs - t.dueUs) % t.periodUs;
+    return std::next(it);
+}
+
 // Takes the callbacks due at nowUs out of the table, reschedules periodic ones.
 std::vector<std::pair<uint32_t, Callback>> CollectDue(Service& s, int64_t nowUs) {
     std::vector<std::pair<uint32_t, Callback>> due;
     for (auto it = s.timers.begin(); it != s.timers.end();) {
-        Timer& t = it->second;
-        if (t.dueUs > nowUs) {
+        if (it->second.dueUs > nowUs) {
             ++it;
             continue;
         }
-        due.emplace_back(it->first, t.cb);
-        if (t.periodUs > 0) {
-            // Skip missed ticks: the next tick is the first one after now.
-            t.dueUs += t.periodUs;
-            if (t.dueUs <= nowUs) t.dueUs = nowUs + t.periodUs - (nowUs - t.dueUs) % t.periodUs;
-            ++it;
-        } else {
-            it = s.timers.erase(it);
-        }
+        due.emplace_back(it->first, it->second.cb);
+        it = Rearm(s, it, nowUs);
     }
     std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.first < b.first; });
     return due;
@@ -213,10 +215,28 @@ int64_t EarliestDueUs() {
     return earliest;
 }
 
-void FireDue(int64_t nowUs) {
+bool FireFirstDue(int64_t nowUs) {
     Service& s = S();
     std::unique_lock<std::mutex> lk(s.m);
-    RunDue(s, lk, nowUs);
+    auto first = s.timers.end();
+    for (auto it = s.timers.begin(); it != s.timers.end(); ++it)  // by id: ties keep the lowest
+        if (it->second.dueUs <= nowUs && (first == s.timers.end() || it->second.dueUs < first->second.dueUs))
+            first = it;
+    if (first == s.timers.end()) return false;
+    const uint32_t id = first->first;
+    Callback cb = first->second.cb;
+    Rearm(s, first, nowUs);
+    s.runner = std::this_thread::get_id();
+    s.round.assign(1, id);
+    s.runningId = id;
+    lk.unlock();
+    cb();
+    lk.lock();
+    s.runningId = 0;
+    s.doneCv.notify_all();
+    s.runner = {};
+    s.round.clear();
+    return true;
 }
 
 void ForgetEvent(const Event* e) {

@@ -349,3 +349,23 @@ TEST_F(MachineTest, ObserversEndWithTheLatestInputs) {
     m_->SetSwitch(Switch::Run, true);
     EXPECT_EQ(calls, after);
 }
+
+// The machine tells when its next motion ends, and the simulated clock, stopping at the
+// timer armed for it, never jumps past it: a long advance lands the slider at its end
+// exactly then, and nothing is under way afterwards.
+TEST_F(MachineTest, TellsWhenItsNextMotionEnds) {
+    Make();
+    EXPECT_EQ(m_->NextEventUs(), -1);
+    const int64_t pushed = platform::NowUs();
+    Out(DO_SLIDER, true);
+    EXPECT_EQ(m_->NextEventUs(), pushed + 200'000);  // the slider's travel
+    std::vector<int64_t> seen;
+    const int id = m_->AddObserver([&](uint16_t raw) {
+        if (((raw >> DI_LADE) & 1u) == 0) seen.push_back(platform::NowUs());
+    });
+    Wait(5000);
+    m_->RemoveObserver(id);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), pushed + 200'000);  // on the lade at the stroke's end
+    EXPECT_EQ(m_->NextEventUs(), -1);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -200,3 +201,82 @@ TEST(PeriodicEvent, RealTimeTicksAndStops) {
     EXPECT_FALSE(WaitOne(tick, 20));
     EXPECT_EQ(ticks, 5);
 }
+
+// Passing idle ticks: a worker waits on a 1 ms periodic event and counts down from 10 on
+// every tick, noting the time whenever it reaches 0. Its idle check calls the ticks
+// before that quiet; a timer 35 ms in makes every tick matter (an input changed). Each
+// case gives the same notes and the same count of ticks, woken or passed, as waking for
+// every tick; only the wake-ups differ.
+namespace {
+
+struct SkipCase {
+    const char* name;
+    bool skip;
+    bool countsDown;    // false: every tick is quiet (a settled scan)
+    bool changeAt35;    // a one-shot at 35 ms ends the quiet
+    int wakes;          // tick wake-ups in 100 ms
+};
+
+std::ostream& operator<<(std::ostream& os, const SkipCase& c) { return os << c.name; }
+
+class IdleTicks : public SimClockTest, public ::testing::WithParamInterface<SkipCase> {};
+
+const SkipCase kSkipCases[] = {
+    {"EveryTickWithoutSkipping", false, true, false, 100},
+    {"SettledPassesEveryTick", true, false, false, 0},
+    {"CountingDownWakesOnlyForTheLastTick", true, true, false, 10},
+    // From 35 ms on every tick wakes: 35..100, and the countdown's 3 before it.
+    {"AChangeEndsTheQuiet", true, true, true, 66 + 3},
+};
+
+}  // namespace
+
+TEST_P(IdleTicks, GiveTheSameCourseAsEveryTick) {
+    const SkipCase& c = GetParam();
+    clock->SetSkipIdleTicks(c.skip);
+    Event tick, stop;
+    std::atomic<int> countdown{10}, wakes{0};
+    std::atomic<int64_t> passed{0};
+    std::atomic<bool> changed{false};
+    std::vector<uint32_t> notes;
+    const uint32_t t0 = NowMs();
+    tick.SetIdleCheck(
+        [&]() -> int64_t {
+            if (changed) return 0;
+            return c.countsDown ? countdown - 1 : Event::kAllTicks;
+        },
+        [&](int64_t n) {
+            passed += n;
+            if (c.countsDown) countdown -= static_cast<int>(n);
+        });
+    Thread worker;
+    worker.Start([&] {
+        Event* evs[2] = {&stop, &tick};
+        while (WaitAny(evs, 2) == 1) {
+            tick.Reset();
+            ++wakes;
+            if (c.countsDown && --countdown == 0) {
+                countdown = 10;
+                notes.push_back(NowMs() - t0);
+            }
+        }
+    });
+    const uint32_t id = timers::StartPeriodic(1, tick);
+    if (c.changeAt35) timers::StartOneShot(35, [&] { changed = true; });
+    clock->Advance(100);
+    EXPECT_EQ(wakes.load(), c.wakes);
+    EXPECT_EQ(wakes + passed, 100);
+    if (c.countsDown) {
+        std::vector<uint32_t> every10;
+        for (uint32_t t = 10; t <= 100; t += 10) every10.push_back(t);
+        EXPECT_EQ(notes, every10);
+    }
+    EXPECT_EQ(clock->SkippedTicks(), passed.load());
+    stop.Set();
+    worker.Join();
+    timers::Stop(id);
+    tick.SetIdleCheck(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimClock, IdleTicks, ::testing::ValuesIn(kSkipCases),
+                         [](const ::testing::TestParamInfo<SkipCase>& i) { return std::string(i.param.name); });

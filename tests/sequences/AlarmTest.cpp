@@ -49,6 +49,7 @@ public:
     void SetTubeCount(int tube, int32_t count) {
         OnUi([&] { liner->SetTubeCount(tube, count); });
     }
+    void RunCase(const AlarmCase& c);
 };
 
 namespace {
@@ -186,8 +187,15 @@ const AlarmCase kCases[] = {
 
 }  // namespace
 
-TEST_P(AlarmTest, StopsWithItsAlarmAndStartContinuesAtTheResumeStep) {
-    const AlarmCase& c = GetParam();
+TEST_P(AlarmTest, StopsWithItsAlarmAndStartContinuesAtTheResumeStep) { RunCase(GetParam()); }
+
+// Passing the idle scan ticks changes nothing of the course of the alarm, its clearing
+// and the run after it.
+TEST_P(AlarmTest, TakesTheSameCourseWhenIdleTicksArePassed) {
+    ExpectSameCourseWithAndWithoutSkipping([&] { RunCase(GetParam()); });
+}
+
+void AlarmTest::RunCase(const AlarmCase& c) {
     host.options = OPT_VOICE | OPT_MAKING | c.options;
     const int32_t verdict = c.verdict;
     host.verdict = [verdict](uint32_t) { return verdict; };

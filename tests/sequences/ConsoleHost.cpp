@@ -31,6 +31,34 @@ void CConsoleHost::SetTimings(const settings::TimingSettings& t) {
     timings_ = t;
 }
 
+void CConsoleHost::Clear() {
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        timings_ = {};
+        loads_.clear();
+        msgs_.clear();
+        counts_.clear();
+        alarmCounts_.clear();
+        lastAlarm_.clear();
+        log_.clear();
+        loadRequests_.clear();
+        insertions_.clear();
+        for (int32_t& s : shown_) s = 0;
+        pendingVerdict_ = ZIF_PASS;
+        onMessage = nullptr;
+    }
+    options = 0;
+    emergencyChecked = cycleEndChecked = tubeEndChecked = false;
+    pilotAnswer = true;
+    pilotAsked = overflows = 0;
+    loadMs = kLoadMs;
+    programMs = kProgramMs;
+    keepTimeoutCode = false;
+    keepRecords = true;
+    zif = ZIF_EMPTY;
+    verdict = nullptr;
+}
+
 void CConsoleHost::ScriptLoads(const std::vector<Load>& answers) {
     std::lock_guard<std::mutex> lk(m_);
     loads_.assign(answers.begin(), answers.end());
@@ -39,7 +67,11 @@ void CConsoleHost::ScriptLoads(const std::vector<Load>& answers) {
 void CConsoleHost::ConsoleLog(const std::string& text, LogKind kind) {
     const uint32_t at = platform::NowMs();
     std::lock_guard<std::mutex> lk(m_);
-    log_.push_back({text, kind, at});
+    if (kind == LOG_ALARM) {
+        ++alarmCounts_[text];
+        lastAlarm_ = text;
+    }
+    if (keepRecords) log_.push_back({text, kind, at});
 }
 
 void CConsoleHost::PostWork(Work w, uintptr_t wParam) {
@@ -52,8 +84,7 @@ void CConsoleHost::After(uint32_t ms, Work w, uintptr_t wParam) {
 
 uint32_t CConsoleHost::LadeDevice() const {
     if (!machine_) return 0;
-    const machine::MachineSnapshot s = machine_->Snapshot();
-    const auto& lade = s.devicesIn[static_cast<int>(machine::Place::Lade)];
+    const std::vector<uint32_t> lade = machine_->DevicesIn(machine::Place::Lade);
     return lade.empty() ? 0 : lade.front();
 }
 
@@ -62,7 +93,7 @@ void CConsoleHost::RequestProjectLoad() {
     Load answer = Load::Ok;
     {
         std::lock_guard<std::mutex> lk(m_);
-        loadRequests_.push_back(platform::NowMs());
+        if (keepRecords) loadRequests_.push_back(platform::NowMs());
         if (!loads_.empty()) {
             answer = loads_.front();
             loads_.pop_front();
@@ -77,8 +108,10 @@ void CConsoleHost::ReportDeviceOverflow() {
     const uint32_t device = LadeDevice();
     {
         std::lock_guard<std::mutex> lk(m_);
-        log_.push_back({"ZIF > device overflow.\r\n", LOG_FAULT, platform::NowMs()});
-        insertions_.push_back({platform::NowMs(), device, ZIF_FAIL});
+        if (keepRecords) {
+            log_.push_back({"ZIF > device overflow.\r\n", LOG_FAULT, platform::NowMs()});
+            insertions_.push_back({platform::NowMs(), device, ZIF_FAIL});
+        }
     }
     zif.store(ZIF_FAIL);
 }
@@ -92,7 +125,7 @@ void CConsoleHost::SetZifState(int32_t state) {
     const int32_t v = verdict && device ? verdict(device) : ZIF_PASS;
     {
         std::lock_guard<std::mutex> lk(m_);
-        insertions_.push_back({platform::NowMs(), device, v});
+        if (keepRecords) insertions_.push_back({platform::NowMs(), device, v});
         pendingVerdict_ = v;
     }
     PostWork(kBegin);
@@ -138,7 +171,8 @@ intptr_t CConsoleHost::OnConsole(const platform::Message& m) {
     std::function<void(const Msg&)> act;
     {
         std::lock_guard<std::mutex> lk(m_);
-        msgs_.push_back(r);
+        if (keepRecords) msgs_.push_back(r);
+        ++counts_[{m.id, m.wParam}];
         if (m.id == msg::WMU_TUBE_CHANGED && (m.wParam == 1 || m.wParam == 2)) shown_[m.wParam] = 0;
         if (m.id == msg::WMU_TUBE_COUNT && (m.wParam == 1 || m.wParam == 2))
             shown_[m.wParam] = static_cast<int32_t>(m.lParam);
@@ -154,9 +188,24 @@ std::vector<CConsoleHost::Msg> CConsoleHost::Messages() const {
 }
 
 int CConsoleHost::Count(uint32_t id, uintptr_t w) const {
+    std::lock_guard<std::mutex> lk(m_);
+    if (w != UINTPTR_MAX) {
+        const auto it = counts_.find({id, w});
+        return it == counts_.end() ? 0 : it->second;
+    }
     int n = 0;
-    for (const Msg& m : Messages()) n += m.id == id && (w == UINTPTR_MAX || m.w == w);
+    for (auto it = counts_.lower_bound({id, 0}); it != counts_.end() && it->first.first == id; ++it) n += it->second;
     return n;
+}
+
+std::map<std::string, int> CConsoleHost::AlarmCounts() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return alarmCounts_;
+}
+
+std::string CConsoleHost::LastAlarm() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return lastAlarm_;
 }
 
 std::string CConsoleHost::LogText() const {
@@ -179,6 +228,13 @@ std::vector<std::pair<uint32_t, std::string>> CConsoleHost::TimedAlarms() const 
     std::vector<std::pair<uint32_t, std::string>> a;
     for (const LogLine& l : log_)
         if (l.kind == LOG_ALARM) a.emplace_back(l.atMs, l.text);
+    return a;
+}
+
+std::vector<std::pair<uint32_t, std::string>> CConsoleHost::TimedLog() const {
+    std::lock_guard<std::mutex> lk(m_);
+    std::vector<std::pair<uint32_t, std::string>> a;
+    for (const LogLine& l : log_) a.emplace_back(l.atMs, std::to_string(l.kind) + " " + l.text);
     return a;
 }
 

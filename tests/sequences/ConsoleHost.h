@@ -78,6 +78,8 @@ public:
     void SetZifState(int32_t state) override;
 
     void SetTimings(const settings::TimingSettings& t);
+    // Forgets everything recorded and every answer, as a fresh host (before a new rig).
+    void Clear();
     // The next answers to project loads; when the script runs out, every load succeeds.
     void ScriptLoads(const std::vector<Load>& answers);
 
@@ -85,7 +87,11 @@ public:
     int Count(uint32_t id, uintptr_t w = UINTPTR_MAX) const;
     std::string LogText() const;
     std::vector<std::string> Alarms() const;  // the ALM lines, in order
+    // Kept also without records: how often each ALM line came, and the last one.
+    std::map<std::string, int> AlarmCounts() const;
+    std::string LastAlarm() const;
     std::vector<std::pair<uint32_t, std::string>> TimedAlarms() const;  // with their times
+    std::vector<std::pair<uint32_t, std::string>> TimedLog() const;     // every line
     std::vector<uint32_t> LoadRequests() const;
     std::vector<Insertion> Insertions() const;
     // The result given to each machine device that was programmed (the last one counts).
@@ -101,6 +107,9 @@ public:
     // A console that keeps the time-out code itself in the socket state (the real console
     // stores ZIF_FAIL for it).
     std::atomic<bool> keepTimeoutCode{false};
+    // False: keeps counts only (messages by id, alarms by text, the tube bars), no
+    // message, log line, load or insertion records, so that a long run does not grow.
+    std::atomic<bool> keepRecords{true};
     std::atomic<int32_t> zif{ZIF_EMPTY};
     // The result of each device by machine id; PASS when not set. Set before the run.
     std::function<int32_t(uint32_t device)> verdict;
@@ -132,6 +141,9 @@ private:
     settings::TimingSettings timings_;
     std::deque<Load> loads_;
     std::vector<Msg> msgs_;
+    std::map<std::pair<uint32_t, uintptr_t>, int> counts_;  // messages by id and wParam
+    std::map<std::string, int> alarmCounts_;
+    std::string lastAlarm_;
     struct LogLine {
         std::string text;
         LogKind kind;

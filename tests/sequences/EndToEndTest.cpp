@@ -16,9 +16,20 @@ uint32_t CourseOf(int32_t verdict) { return verdict == ZIF_PASS ? kPassCourseMar
 
 }  // namespace
 
-class EndToEnd : public SequenceFixture {};
+class EndToEnd : public SequenceFixture {
+protected:
+    void RunMixedProduction();
+};
 
-TEST_F(EndToEnd, TwoHundredDevicesAreSortedMarkedAndCountedAtTheEgressPace) {
+TEST_F(EndToEnd, TwoHundredDevicesAreSortedMarkedAndCountedAtTheEgressPace) { RunMixedProduction(); }
+
+// Passing the idle scan ticks changes nothing of the run: every trace, message, log
+// line, prompt and the ledger come at the same program time as with every tick woken.
+TEST_F(EndToEnd, TheMixedRunTakesTheSameCourseWhenIdleTicksArePassed) {
+    ExpectSameCourseWithAndWithoutSkipping([&] { RunMixedProduction(); });
+}
+
+void EndToEnd::RunMixedProduction() {
     constexpr int kDevices = 200;
     host.options = OPT_VOICE | OPT_MAKING;
     host.verdict = Verdict;
@@ -92,6 +103,7 @@ TEST_F(EndToEnd, TwoHundredDevicesAreSortedMarkedAndCountedAtTheEgressPace) {
         EXPECT_EQ((requests[k] - insertions[k - 1].atMs) % 250, 0u) << "device " << k + 1;
     }
     const double mean = static_cast<double>(total) / measured;
+    if (!clock->SkipIdleTicks()) return;  // the figures once
     std::printf("[ figures  ] %d devices (%d passed, marked): mean cycle %.1f ms = %.1f devices/hour; "
                 "passed device %u ms = %.1f/h, failed device %u ms = %.1f/h\n",
                 kDevices, passes, mean, 3600000.0 / mean, kPassCourseMarkingMs, 3600000.0 / kPassCourseMarkingMs,

@@ -21,6 +21,7 @@ protected:
         EXPECT_EQ(Voices().back(), 23);
         EXPECT_TRUE(host.Alarms().empty()) << host.LogText();
     }
+    void RunPilot();
 };
 
 TEST_F(RunEnd, CycleEndFinishesTheDeviceInsideWithoutFeedingAnother) {
@@ -58,7 +59,13 @@ TEST_F(RunEnd, TubeEndFeedsUntilTheInputTubeIsEmptyThenEndsWithoutAlarm) {
     ExpectSorted(true);
 }
 
-TEST_F(RunEnd, PilotModeRunsWithoutDevicesCountsNothingAndKeepsTheTransferAtThePassSide) {
+TEST_F(RunEnd, PilotModeRunsWithoutDevicesCountsNothingAndKeepsTheTransferAtThePassSide) { RunPilot(); }
+
+TEST_F(RunEnd, ThePilotRunTakesTheSameCourseWhenIdleTicksArePassed) {
+    ExpectSameCourseWithAndWithoutSkipping([&] { RunPilot(); });
+}
+
+void RunEnd::RunPilot() {
     host.options = OPT_VOICE | OPT_MAKING | OPT_PILOT;
     StartUp(Devices(0));
     std::atomic<bool> moved{false};

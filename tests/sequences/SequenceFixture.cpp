@@ -1,6 +1,7 @@
 #include "SequenceFixture.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace seqtest {
 
@@ -41,6 +42,37 @@ void SequenceFixture::ExpectSorted(bool marking) const {
     EXPECT_EQ(liner->TubeCount(CLiner::kFailTube), s.Count(machine::Place::FailTube));
     EXPECT_EQ(host.ShownCount(1), s.Count(machine::Place::PassTube));
     EXPECT_EQ(host.ShownCount(2), s.Count(machine::Place::FailTube));
+}
+
+std::string SequenceFixture::Recorded(bool skipIdleTicks, const std::function<void()>& run) {
+    Restart(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    clock->SetSkipIdleTicks(skipIdleTicks);
+    run();
+    return Recording();
+}
+
+void SequenceFixture::ExpectSameCourseWithAndWithoutSkipping(const std::function<void()>& run) {
+    const std::string everyTick = Recorded(false, run);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(clock->SkippedTicks(), 0);
+    const std::string skipping = Recorded(true, run);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(clock->SkippedTicks(), 0);
+    EXPECT_EQ(FirstDifference(everyTick, skipping), "");
+    EXPECT_GT(everyTick.size(), 1000u);  // the run did something
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string la, lb;
+    for (int n = 1;; ++n) {
+        const bool ga = static_cast<bool>(std::getline(sa, la));
+        const bool gb = static_cast<bool>(std::getline(sb, lb));
+        if (!ga && !gb) return {};
+        if (!ga) la = "(end)";
+        if (!gb) lb = "(end)";
+        if (la != lb) return "line " + std::to_string(n) + ": every tick \"" + la + "\", skipping \"" + lb + "\"";
+    }
 }
 
 }  // namespace seqtest

@@ -3,6 +3,9 @@
 // per test, and the check that every device ended where its result sends it.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "SequenceRig.h"
 
 namespace seqtest {
@@ -18,6 +21,16 @@ public:  // the case tables reach the fixture through a reference
     // anywhere else; the tube counts of the line controller and of the console's display
     // equal the devices in the tubes.
     void ExpectSorted(bool marking) const;
+
+    // Runs run on a fresh rig, with the simulated clock passing idle scan ticks or
+    // waking for every one, and returns the rig's recording.
+    std::string Recorded(bool skipIdleTicks, const std::function<void()>& run);
+    // Runs run both ways and expects the same recording, and ticks passed only when
+    // skipping.
+    void ExpectSameCourseWithAndWithoutSkipping(const std::function<void()>& run);
 };
+
+// The first line at which two recordings differ, with its number; empty when equal.
+std::string FirstDifference(const std::string& a, const std::string& b);
 
 }  // namespace seqtest

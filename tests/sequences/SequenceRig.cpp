@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "drivers/SimCard.h"
 #include "platform/TimerService.h"
@@ -65,6 +69,16 @@ void CSequenceRig::End() {
     platform::SimClock::Uninstall();
     platform::TraceSetHook(nullptr);
     std::filesystem::remove_all(dir);
+}
+
+void CSequenceRig::Restart(const std::string& name) {
+    End();
+    host.Clear();
+    for (auto& bin : emptied) bin.clear();
+    starts.clear();
+    beforeOpen = nullptr;
+    endedBefore_ = 0;
+    Begin(name);
 }
 
 bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* why) {
@@ -156,6 +170,54 @@ std::vector<int> CSequenceRig::Voices() const {
         if (at != std::string::npos) v.push_back(std::atoi(p.c_str() + at + 2));
     }
     return v;
+}
+
+namespace {
+
+// Event and thread handles are addresses, which differ from run to run, and two
+// sequencers woken by the same scan tick may take their inlet entries in either order:
+// the handles are left out, so that two runs compare by what happened when.
+std::string WithoutHandles(const std::string& text) {
+    static const std::regex handle(R"(((?:Handle|event)\(|open at |allocate with )[0-9A-Fa-f]+)");
+    return std::regex_replace(text, handle, "$1#");
+}
+
+}  // namespace
+
+std::string CSequenceRig::Recording() const {
+    std::ostringstream r;
+    // Lines of different threads at the same millisecond may come in either order: each
+    // kind is listed in time order, and at the same time in text order.
+    auto timed = [&r](const char* kind, std::vector<std::pair<uint32_t, std::string>> lines) {
+        std::sort(lines.begin(), lines.end());
+        for (const auto& [at, text] : lines) r << kind << " " << at << " " << WithoutHandles(text) << "\n";
+    };
+    std::vector<std::pair<uint32_t, std::string>> traces;
+    for (const TracePiece& t : Traces()) traces.emplace_back(t.atMs, t.text);
+    timed("trace", std::move(traces));
+    std::vector<std::pair<uint32_t, std::string>> msgs;
+    for (const CConsoleHost::Msg& m : host.Messages())
+        msgs.emplace_back(m.atMs, std::to_string(m.id) + " " + std::to_string(m.w) + " " + std::to_string(m.l));
+    timed("msg", std::move(msgs));
+    timed("log", host.TimedLog());
+    for (int v : Voices()) r << "voice " << v << "\n";
+    for (uint32_t at : host.LoadRequests()) r << "load " << at << "\n";
+    for (const CConsoleHost::Insertion& i : host.Insertions())
+        r << "insert " << i.atMs << " " << i.device << " " << i.verdict << "\n";
+    if (machine) {
+        const machine::MachineSnapshot s = Snap();
+        for (const machine::DeviceRecord& d : s.devices)
+            r << "device " << d.id << " " << machine::PlaceName(d.place) << " " << d.marks << "\n";
+        for (int p = 0; p < machine::kPlaceCount; ++p) {
+            r << "place " << p << ":";
+            for (uint32_t id : s.devicesIn[p]) r << " " << id;
+            r << "\n";
+        }
+        r << "machine " << s.created << " " << s.marked << " " << s.blowerPulses << " " << s.sliderStrokes << " "
+          << s.changeCount << " " << s.outputs << " " << s.rawInputs << "\n";
+    }
+    r << "now " << platform::NowUs() << "\n";
+    return r.str();
 }
 
 std::vector<TracePiece> CSequenceRig::Traces() const {

@@ -31,6 +31,8 @@ public:
     // INI file and a voice map that names every prompt after its number), trace capture.
     void Begin(const std::string& name);
     void End();
+    // End, then Begin again with a fresh console host and operator record.
+    void Restart(const std::string& name);
 
     // Builds the machine (attached to the simulated card), the line controller and its
     // sequencers, opens it and runs until it has reported ready. Options go in first.
@@ -62,6 +64,10 @@ public:
 
     std::vector<int> Voices() const;
     std::vector<TracePiece> Traces() const;
+    // Everything observable of the run so far, one item a line with its program time:
+    // traces, messages to the console, log lines, prompts, load requests and insertions,
+    // the machine's ledger and counters, and the program clock.
+    std::string Recording() const;
 
     CSupply& Supply() { return *liner->Supply(); }
     CEgest& Egress() { return *liner->Egest(); }

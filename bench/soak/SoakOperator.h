@@ -1,0 +1,87 @@
+#pragma once
+// The operator of a soak run: keeps the input tube filled, injects a fault about every
+// M devices, drawn in turn from every fault the simulated machine and the console side
+// know, clears each as an operator would (switches the fault off, takes a full tube out
+// and puts an empty one in, puts a pulled tube back) and presses Start again.
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "SequenceRig.h"
+
+namespace soak {
+
+enum class Fault {
+    Stuck,            // a device sticks at the lade for good
+    StuckBlownFree,   // a device sticks until blown three times (no alarm)
+    Jam,              // a device jams at the egress sensor
+    FallUnseen,       // a released device reaches the tube without passing the sensor
+    TubePulled,       // a tube is taken away during the run
+    TransferStall,    // the transfer stops short of either side
+    DoubleFeed,       // each push brings the next device along to the ingress
+    FeedMiss,         // the slider's push leaves the device at the queue
+    Bounce,           // the sensors' contacts bounce (no alarm: the scan settles them)
+    ProgrammerSilent, // a project load is never answered
+    ProgrammerFails,  // project loads fail four times in a row
+    kCount
+};
+const char* FaultName(Fault f);
+
+struct Plan {
+    int64_t devices = 2000;
+    uint64_t seed = 1;
+    int64_t faultEvery = 50;  // 0: no faults
+    int64_t progressEvery = 0;  // devices between progress lines; 0: a tenth of the run
+    int64_t stepMs = 250;     // how often the operator looks at the line (program time)
+    bool skipIdleTicks = true;
+    bool oneCpu = true;
+};
+
+class COperator {
+public:
+    COperator(seqtest::CSequenceRig& rig, const Plan& plan);
+
+    // Runs the whole soak; false with the reason when the line got stuck beyond what an
+    // operator clears (the accounting is still worth printing).
+    bool Run(std::string* why);
+
+    // The result each device gets from the programmer: about one in five fails, about
+    // one in a hundred times out (a fail as well).
+    int32_t Verdict(uint32_t device) const;
+
+    int64_t Counted() const;  // devices the console counted into a tube
+    int64_t injected[static_cast<int>(Fault::kCount)] = {};
+    int64_t tubesEmptied = 0;
+    int64_t restarts = 0;
+    int64_t extraStarts = 0;
+    int64_t takenOut[2] = {0, 0};  // devices the operator took out with each tube
+    int64_t misSortedTakenOut = 0;  // of them, in the tube of the other result  // Start presses that only stopped a sequence still busy
+
+private:
+    bool Look(const std::function<bool()>& until, int64_t maxMs);
+    void Refill();
+    void Inject(Fault f);
+    void ClearSilentFault();
+    bool ClearAlarm(std::string* why);
+    void TakeOut(machine::Tube tube);
+    void PullTube(machine::Tube tube);
+    void EmptyTube(machine::Tube tube);
+    void PutBackTube();
+    void Progress();
+
+    seqtest::CSequenceRig& rig_;
+    Plan plan_;
+    std::mt19937_64 random_;
+    int64_t nextFaultAt_ = 0;
+    int64_t clearSilentAt_ = -1;  // count at which a fault without alarm is switched off
+    int next_ = 0;                // the next fault kind, in turn
+    bool pulled_[2] = {false, false};
+    bool tubeEnd_ = false;
+    int64_t nextProgress_ = 0;
+    int64_t startWallUs_ = 0;
+};
+
+// Resident set size of this process in kB (from /proc/self/status).
+long RssKb();
+
+}  // namespace soak
