@@ -65,6 +65,27 @@ void ProgrammingCycle::SetZifState(int32_t state) {
     zifState_.store(state);
     form_.SetSocketPicture(picture);
     if (!text.empty()) console_.LogLine(text);
+    // Fast hand-off: the egress need not wait for its next poll to see the result.
+    if ((state & ZIF_RESULT_MASK) && FastHandOff()) console_.Line().SocketStateChanged(state);
+}
+
+bool ProgrammingCycle::FastHandOff() const { return (console_.Line().Flags() & OPT_FAST_HANDOFF) != 0; }
+
+bool ProgrammingCycle::StartInserted() {
+    const settings::TimingSettings& t = console_.Running().timings;
+    if (Simulated()) {
+        simCountdown_ = t.ProgramSimulate;
+        StartProgrammingStep();
+        return true;
+    }
+    if (BeginProgramming()) StartProgrammingStep();
+    // When BeginProgramming refuses, the next tick tries again.
+    return false;
+}
+
+void ProgrammingCycle::StartInsertedNow() {
+    // The simulated step counts CYCLE_TIMER ticks, so it keeps starting on a tick.
+    if (zifState_.load() == ZIF_INSERTED && !Simulated()) StartInserted();
 }
 
 void ProgrammingCycle::StartProgrammingStep() {
@@ -94,14 +115,7 @@ void ProgrammingCycle::Supervise() {
             if (!alarmed) console_.LogLineKind(Format("ALM > Program timeout : %.2f(sec).\r\n\r\n", seconds), LOG_FAULT);
         }
     } else if (state == ZIF_INSERTED) {
-        if (Simulated()) {
-            simCountdown_ = t.ProgramSimulate;
-            StartProgrammingStep();
-            simulationStarted = true;
-        } else if (BeginProgramming()) {
-            StartProgrammingStep();
-        }
-        // When BeginProgramming refuses, the next tick tries again.
+        simulationStarted = StartInserted();
     }
     // The count-down begins with the next tick, so that a simulated step lasts
     // ProgramSimulate ticks of 250 ms.
@@ -229,3 +243,7 @@ void ConsoleLogic::SetZifState(int32_t state) { cycle_->SetZifState(state); }
 int32_t ConsoleLogic::GetZifState() const { return cycle_->GetZifState(); }
 void ConsoleLogic::SuperviseProgramming() { cycle_->Supervise(); }
 void ConsoleLogic::OnDeviceOverflow() { cycle_->OnDeviceOverflow(); }
+void ConsoleLogic::OnZifHandOff(int32_t state) {
+    if (state != ZIF_INSERTED || !(line_->Flags() & OPT_FAST_HANDOFF)) return;
+    if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_ZIF_HANDOFF);
+}
