@@ -9,7 +9,7 @@ Insertion.") as the console prints it. The cycle is the mean time between progra
 starts past the first few devices; the mechanical course is the sum of the timed moves on
 a device's path through the socket (the demo's timings) plus the programming time.
 
-Usage: devices_per_hour.py BIN_DIR [--devices N] [--runs N] [--optime MS ...] [--port P]
+Usage: devices_per_hour.py BIN_DIR [--devices N] [--runs N] [--optime MS ...] [--port P] [--keep DIR]
 """
 import argparse
 import os
@@ -27,7 +27,7 @@ COURSE_MS = 200 + 100 + 300 + 200 + 600 + 300 + 150 + 300
 SKIP = 3  # the start of the run
 
 
-def one_run(bin_dir, devices, optime, fast, port):
+def one_run(bin_dir, devices, optime, fast, port, keep=None):
     ws = tempfile.mkdtemp(prefix="zorv-rate-")
     try:
         env = dict(os.environ, DEMO_PORT=str(port), DEMO_FAST_HANDOFF="1" if fast else "0")
@@ -49,10 +49,17 @@ def one_run(bin_dir, devices, optime, fast, port):
         p.stdin.write(b"kolvar7100\n")
         p.stdin.close()
         starts = []
+        lines = []
+        t0 = time.monotonic()
         for raw in p.stdout:
+            now = time.monotonic()
+            lines.append("%9.1f %s" % ((now - t0) * 1000.0, raw.decode("utf-8", "replace").rstrip()))
             if raw.startswith(b"ZIF > Insertion."):
-                starts.append(time.monotonic())
+                starts.append(now)
         rc = p.wait()
+        if keep:
+            with open(keep, "w") as f:
+                f.write("\n".join(lines) + "\n")
         return rc, starts
     finally:
         shutil.rmtree(ws, ignore_errors=True)
@@ -65,6 +72,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--optime", type=int, nargs="+", default=[0, 1500])
     ap.add_argument("--port", type=int, default=23131)
+    ap.add_argument("--keep", help="folder for each run's console output, stamped in ms")
     a = ap.parse_args()
     bin_dir = os.path.abspath(a.bin_dir)
     print("%-9s %-4s %4s %10s %10s %10s %10s %7s" %
@@ -73,7 +81,11 @@ def main():
         course = COURSE_MS + optime
         for fast in (False, True):
             for run in range(1, a.runs + 1):
-                rc, starts = one_run(bin_dir, a.devices, optime, fast, a.port)
+                keep = None
+                if a.keep:
+                    os.makedirs(a.keep, exist_ok=True)
+                    keep = os.path.join(a.keep, "optime%d-%s-%d.txt" % (optime, "on" if fast else "off", run))
+                rc, starts = one_run(bin_dir, a.devices, optime, fast, a.port, keep)
                 if rc != 0 or len(starts) < SKIP + 2:
                     print("%-9d %-4s %4d run failed (exit %d, %d starts)" % (optime, "on" if fast else "off", run, rc,
                                                                               len(starts)))

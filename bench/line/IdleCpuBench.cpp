@@ -91,10 +91,13 @@ int main(int argc, char** argv) {
     {
         bench::RunningLine line(0, 200);
         if (!line.Open()) return 1;
-        // RunningLine's workspace holds the INI file; the remote link listens on a free port.
+        // RunningLine's workspace holds the INI file, which the library reads from the
+        // working directory; the remote link listens on a free loopback port.
         const int port = FreePort();
         std::ofstream(line.IniPath(), std::ios::binary | std::ios::app)
             << "[REMOTELIB]\r\nADDRESS=127.0.0.1\r\nPORT=" << port << "\r\n";
+        const std::filesystem::path oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(line.IniPath().parent_path());
         platform::PlainUiThread ui;
         CRemoteLib lib;
         if (!lib.Bind(ZORV_REMOTELB)) {
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        std::filesystem::current_path(oldCwd);
     }
     return 0;
 }

@@ -78,8 +78,23 @@ bool ProgrammingCycle::StartInserted() {
         StartProgrammingStep();
         return true;
     }
-    if (BeginProgramming()) StartProgrammingStep();
+    // The start hands sent replies to the console on the way (the library's message
+    // processing): a programmer that answers at once has its result handled before the
+    // socket shows programming. That result is kept and taken right after, instead of
+    // being dropped and the device failed by the time-out.
+    starting_ = true;
+    const bool begun = BeginProgramming();
+    starting_ = false;
+    if (begun) {
+        StartProgrammingStep();
+        if (earlyResult_ != kNoEarlyResult) {
+            const bool ok = earlyResult_ == 1;
+            earlyResult_ = kNoEarlyResult;
+            OnOperationResult(ok);
+        }
+    }
     // When BeginProgramming refuses, the next tick tries again.
+    earlyResult_ = kNoEarlyResult;
     return false;
 }
 
@@ -182,6 +197,10 @@ void ProgrammingCycle::Alarm(const std::string& text, uint8_t kind, int voice) {
 }
 
 void ProgrammingCycle::OnOperationResult(bool ok) {
+    if (starting_) {
+        earlyResult_ = ok ? 1 : 0;
+        return;
+    }
     if (ok) {
         // A pass that comes after the device has already failed (time-out) is dropped:
         // it neither counts towards the target nor moves the work file on.

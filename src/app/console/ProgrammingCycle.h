@@ -93,4 +93,8 @@ private:
     uint32_t failStreak_ = 0;
     uint32_t timeoutStreak_ = 0;
     uint32_t remoteRetries_ = 0;
+    // A result that came while the programmer was being started (see StartInserted).
+    static constexpr int kNoEarlyResult = -1;
+    bool starting_ = false;
+    int earlyResult_ = kNoEarlyResult;
 };
