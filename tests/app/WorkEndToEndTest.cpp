@@ -280,10 +280,12 @@ TEST_P(HandOffCycle, CycleIsTheMechanicalCourseWithTheOptionOnAndThePollsWithItO
         if (fast) {
             EXPECT_EQ(c, kCourseMs);
         } else {
-            // The Parts' polls: the supply's 250 ms look, the console's 250 ms tick and the
-            // egress's 100 ms poll each add their wait, never more than their period.
+            // As before the option: the supply's 250 ms look, the console's 250 ms tick and
+            // the egress's 100 ms poll add their waits, and the console's tick sets the
+            // pace: whole ticks apart (2250, 2500 or 2750 ms), never the course itself.
             EXPECT_GT(c, kCourseMs);
-            EXPECT_LE(c, kCourseMs + 250 + 250 + 100);
+            EXPECT_EQ(c % ConsoleLogic::kCyclePeriodMs, 0) << c;
+            EXPECT_LE(c, kCourseMs + 600);
         }
     }
 }
