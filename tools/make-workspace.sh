@@ -80,9 +80,11 @@ fi
 
 # [PGSIM]: the programmer simulator fails about one device in ten; with RandomStart=6 the
 # third device is the first to fail.
-# INTERFACE: 0x10000 "Exec pg4uw" (the console starts the programmer application), plus
-# 0x20000 "Voice" when the prompts were made.
-interface=$((0x10000 | (voice ? 0x20000 : 0)))
+# INTERFACE: 0x10000 "Exec pg4uw" (the console starts the programmer application) and
+# 0x200000 "Fast hand-off" (each hand-off between the console and the sequences wakes its
+# receiver at once), plus 0x20000 "Voice" when the prompts were made. DEMO_FAST_HANDOFF=0
+# leaves the fast hand-off off.
+interface=$((0x10000 | (${DEMO_FAST_HANDOFF:-1} != 0 ? 0x200000 : 0) | (voice ? 0x20000 : 0)))
 # The INI file may hold passwords: made readable by its owner only before anything goes in.
 rm -f "$ws/ZorvCons.ini"
 (umask 077 && : > "$ws/ZorvCons.ini")

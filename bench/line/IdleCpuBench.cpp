@@ -1,48 +1,35 @@
-// CPU share of an idle, running line controller on real time: the 1 ms scan (timer
-// thread and scan thread), the 200 ms pacing timer, the idle sequencer and voice threads.
-// Usage: line_idle_bench [seconds]   (default 10; the target is below 2 % of one core)
+// CPU share of the line controller in real time, each beside a bare 1 ms clock_nanosleep
+// loop of the same priority request running in the same run (the floor of any 1 ms scan
+// on this machine; its thread's CPU time is measured apart and taken off the process's):
+//   running line: devices flowing through the simulated machine, a console host
+//                 programming each for 200 ms;
+//   idle console: the line controller ready but not running, and the programmer client
+//                 started on the real remote-control library with pgsim connected and
+//                 nothing being programmed (its status poll must not run).
+// Usage: line_idle_bench [seconds]   (default 10)
+#include <signal.h>
 #include <sys/resource.h>
-#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <atomic>
-#include <thread>
-
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
-#include "drivers/SimCard.h"
-#include "line/InputScan.h"
-#include "line/Liner.h"
+#include "bench/rig/RunningLine.h"
 #include "platform/Clock.h"
 #include "platform/TimerService.h"
-#include "platform/UiQueue.h"
+#include "programmer/RemoteLib.h"
+#include "programmer/RemoteLink.h"
+#include "programmer/Site.h"
+#include "settings/IniFile.h"
+#include "tests/programmer/FreePort.h"
+#include "tools/latency/LatencyCheck.h"
 
 namespace {
-
-class IdleHost : public CLinerHost {
-public:
-    class Sink : public platform::MessageTarget {
-    public:
-        intptr_t OnMessage(const platform::Message&) override { return 0; }
-    };
-    platform::MessageTarget* MessageTarget() override { return &sink_; }
-    platform::MessageTarget* EmergencyButton() override { return &sink_; }
-    uint32_t OptionsWord() override { return 0; }
-    settings::TimingSettings Timings() override { return {}; }
-    bool IsEmergencyChecked() override { return false; }
-    bool IsCycleEndChecked() override { return false; }
-    bool IsTubeEndChecked() override { return false; }
-    bool AskPilotQuestion() override { return false; }
-    void ConsoleLog(const std::string&, LogKind) override {}
-    void RequestProjectLoad() override {}
-    void ReportDeviceOverflow() override {}
-    int32_t GetZifState() override { return ZIF_EMPTY; }
-    void SetZifState(int32_t) override {}
-
-private:
-    Sink sink_;
-};
 
 int64_t ProcessCpuUs() {
     rusage ru{};
@@ -50,87 +37,97 @@ int64_t ProcessCpuUs() {
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1'000'000LL + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
 }
 
-// Reference figures on the same machine: the CPU share of a bare 1 ms loop on
-// absolute-time sleeps (the floor of any 1 ms scan here), and of a scan thread that times
-// itself with a 1 ms wait time-out instead of being woken by the timer service.
-double BareLoopShare(int seconds) {
-    const int64_t cpu0 = ProcessCpuUs(), t0 = platform::NowUs();
-    std::thread t([seconds] {
-        timespec next{};
-        clock_gettime(CLOCK_MONOTONIC, &next);
-        for (int i = 0; i < seconds * 1000; ++i) {
-            next.tv_nsec += 1'000'000;
-            if (next.tv_nsec >= 1'000'000'000) {
-                next.tv_nsec -= 1'000'000'000;
-                ++next.tv_sec;
-            }
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        }
-    });
-    t.join();
-    return 100.0 * (ProcessCpuUs() - cpu0) / (platform::NowUs() - t0);
+struct Share {
+    double console, bare, timerThread;
+};
+
+// Runs for seconds beside a bare loop; the console's share is the process's less the loop's.
+Share Measure(int seconds) {
+    latency::BareLoop bare;
+    bare.Start();
+    platform::SleepMs(100);  // the loop's thread has its CPU clock
+    const int64_t cpu0 = ProcessCpuUs(), bare0 = bare.CpuUs(), timer0 = platform::timers::TimerThreadCpuUs();
+    const int64_t t0 = platform::NowUs();
+    platform::SleepMs(static_cast<uint32_t>(seconds) * 1000);
+    const int64_t bare1 = bare.CpuUs(), cpu1 = ProcessCpuUs(), timer1 = platform::timers::TimerThreadCpuUs();
+    const double wall = static_cast<double>(platform::NowUs() - t0);
+    bare.Stop();
+    return {100.0 * static_cast<double>((cpu1 - cpu0) - (bare1 - bare0)) / wall,
+            100.0 * static_cast<double>(bare1 - bare0) / wall, 100.0 * static_cast<double>(timer1 - timer0) / wall};
 }
 
-double SelfTimedScanShare(int seconds) {
-    drivers::SimCard sim;
-    class Null : public CLineOutput {
-        void Output(const std::string&, LogKind) override {}
-    } out;
-    CIoCard card(std::make_unique<drivers::CSimIoDriver>(
-                     std::vector<drivers::CSimIoDriver::Device>{{"PCI-1750", &sim}}),
-                 out);
-    card.OpenCard();
-    CInletTable inlets;
-    platform::Event events[6];
-    platform::Event* evs[6];
-    for (int i = 0; i < 6; ++i) evs[i] = &events[i];
-    const int64_t cpu0 = ProcessCpuUs(), t0 = platform::NowUs();
-    platform::Thread scan;
-    scan.Start([&] {
-        line::ScanState s;
-        while (platform::WaitAny(evs, 6, 1) != 0) line::ScanOnce(card, s, inlets);
-    }, platform::Priority::Highest);
-    platform::SleepMs(static_cast<uint32_t>(seconds) * 1000);
-    events[0].Set();
-    scan.Join();
-    return 100.0 * (ProcessCpuUs() - cpu0) / (platform::NowUs() - t0);
+class SiteHost : public ISiteHost {
+public:
+    void OnSiteEvent(uint16_t, const SiteEventArgs&) override {}
+    void SiteLog(const std::string& text) override {
+        std::lock_guard<std::mutex> lk(m);
+        if (text == "RMT > Programmer is connected.\r\n") connected = true;
+        cv.notify_all();
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool connected = false;
+};
+
+void Print(const char* what, const Share& s) {
+    std::printf("%-44s console %6.2f %%  bare 1 ms loop %6.2f %%  ratio %5.2f  (timer thread %.2f %%)\n", what,
+                s.console, s.bare, s.bare > 0 ? s.console / s.bare : 0.0, s.timerThread);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    platform::PlainUiThread ui;
-    IdleHost host;
-    auto liner = std::make_unique<CLiner>(host, std::make_unique<drivers::CSimIoDriver>());
-    int opened = 0, started = 0;
-    ui.Invoke([&] {
-        opened = liner->Open();
-        started = liner->StartTask();
-    });
-    if (!opened || !started) {
-        std::fprintf(stderr, "line controller did not start\n");
-        return 1;
+    std::printf("CPU share of one core over %d s each\n", seconds);
+    {
+        bench::RunningLine line(seconds / 2 + 10, 200);
+        if (!line.Open() || !line.Start()) return 1;
+        const int before = line.Sorted();
+        const Share s = Measure(seconds);
+        char what[80];
+        std::snprintf(what, sizeof what, "running line (%d devices sorted)", line.Sorted() - before);
+        Print(what, s);
     }
-    platform::SleepMs(1700);  // initialisation countdown and Initialize
-    if (liner->GetState() != LINE_READY) {
-        std::fprintf(stderr, "line controller not ready\n");
-        return 1;
+    {
+        bench::RunningLine line(0, 200);
+        if (!line.Open()) return 1;
+        // RunningLine's workspace holds the INI file, which the library reads from the
+        // working directory; the remote link listens on a free loopback port.
+        const int port = FreePort();
+        std::ofstream(line.IniPath(), std::ios::binary | std::ios::app)
+            << "[REMOTELIB]\r\nADDRESS=127.0.0.1\r\nPORT=" << port << "\r\n";
+        const std::filesystem::path oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(line.IniPath().parent_path());
+        platform::PlainUiThread ui;
+        CRemoteLib lib;
+        if (!lib.Bind(ZORV_REMOTELB)) {
+            std::fprintf(stderr, "remote-control library not found\n");
+            return 1;
+        }
+        SiteHost host;
+        auto site = std::make_unique<CSite>(lib);
+        auto link = std::make_unique<CRemoteLink>(lib, site.get());
+        ui.Invoke([&] {
+            link->SetupRemote(host, nullptr, false);
+            site->SetLaunchInfo(-1, ZORV_PGSIM, "/enableremote:autoanswer --headless --op-time 0", nullptr);
+            site->Launch();
+        });
+        {
+            std::unique_lock<std::mutex> lk(host.m);
+            host.cv.wait_for(lk, std::chrono::seconds(10), [&] { return host.connected; });
+        }
+        if (!host.connected) std::fprintf(stderr, "pgsim did not connect; measuring without it\n");
+        Print("idle console (line ready, programmer idle)", Measure(seconds));
+        const pid_t pid = site->LaunchedPid();
+        ui.Invoke([&] {
+            link.reset();
+            site.reset();
+        });
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::current_path(oldCwd);
     }
-    ui.Invoke([&] { liner->StartOrPause(); });  // running; the empty sequencers idle
-
-    const int64_t cpu0 = ProcessCpuUs(), timer0 = platform::timers::TimerThreadCpuUs();
-    const int64_t t0 = platform::NowUs();
-    platform::SleepMs(static_cast<uint32_t>(seconds) * 1000);
-    const int64_t wall = platform::NowUs() - t0;
-    const int64_t cpu = ProcessCpuUs() - cpu0, timer = platform::timers::TimerThreadCpuUs() - timer0;
-
-    std::printf("idle running line controller over %.1f s: process CPU %.3f s = %.2f %% of one core "
-                "(timer thread %.2f %%), state %d\n",
-                wall / 1e6, cpu / 1e6, 100.0 * cpu / wall, 100.0 * timer / wall, liner->GetState());
-    ui.Invoke([&] { liner.reset(); });
-
-    std::printf("reference: bare 1 ms clock_nanosleep loop %.2f %%, self-timed scan thread %.2f %% of one core\n",
-                BareLoopShare(std::min(seconds, 5)), SelfTimedScanShare(std::min(seconds, 5)));
     return 0;
 }

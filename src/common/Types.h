@@ -52,7 +52,12 @@ constexpr uint32_t OPT_VOICE = 0x20000;
 constexpr uint32_t OPT_MAKING = 0x40000;
 constexpr uint32_t OPT_VIBRATOR = 0x80000;
 constexpr uint32_t OPT_LOCK_HOME = 0x100000;
+// Fast hand-off: each hand-off between the console and the sequences wakes its receiver
+// at once (the freed socket the supply's look, an inserted device the programming start,
+// a result the egress) instead of waiting for the receiver's next poll. Off by default.
+constexpr uint32_t OPT_FAST_HANDOFF = 0x200000;
 // The bits Start copies from the option word into the line flags (0x10000 is not one).
 constexpr uint32_t OPT_LINE_COPIED = OPT_ALARM_QUEUE | OPT_SKIP_PROGRAM | OPT_PILOT |
                                      OPT_SKIP_BLOWER | OPT_UNCHECK_EGRESS | OPT_CHECK_OVERFLOW |
-                                     OPT_VOICE | OPT_MAKING | OPT_VIBRATOR | OPT_LOCK_HOME;
+                                     OPT_VOICE | OPT_MAKING | OPT_VIBRATOR | OPT_LOCK_HOME |
+                                     OPT_FAST_HANDOFF;

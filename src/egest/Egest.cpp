@@ -169,13 +169,13 @@ void CEgest::FindResult() {
 }
 
 // Step 2: the run ends here after Cycle End or Tube End once the supply is done and the
-// lade is empty; otherwise poll again in 100 ms.
+// lade is empty; otherwise poll again in 100 ms (with fast hand-off a result ends the wait).
 void CEgest::PollOrEnd() {
     if (!Liner().GetInput(DI_LADE) && Flag(LF_CYCLE_END | LF_TUBE_END) && Flag(LF_SUPPLY_DONE)) {
         Done();
         return;
     }
-    PushDelay(kPollMs, 1, 0, 1);
+    PushPoll(kPollMs, 1, 0, 1);
 }
 
 void CEgest::TransferCheck() {

@@ -11,6 +11,7 @@
 #include "line/InputScan.h"
 #include "line/IoTrace.h"
 #include "platform/Clock.h"
+#include "platform/PeriodicWait.h"
 #include "platform/TimerService.h"
 #include "platform/Trace.h"
 #include "settings/Keys.h"
@@ -40,7 +41,10 @@ CLiner::CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver,
 CLiner::~CLiner() {
     DestroyWindow();
     // Threads first: the scan thread and the voice thread.
-    if (scanThread_.Running()) scanEvents_[SCAN_SHUTDOWN].Set();
+    if (scanThread_.Running()) {
+        scanStop_.store(true, std::memory_order_release);
+        scanEvents_[SCAN_SHUTDOWN].Set();
+    }
     scanThread_.Join();
     voice_.StopThread();
     for (auto& e : scanEvents_) e.Reset();
@@ -112,6 +116,7 @@ int CLiner::StartTask() {
         Log(Hex("task inferface open at %x\r\n", voice_.ThreadHandle()));
     if (scanThread_.Running()) return 0;
     scanThread_.Join();  // one that ended by itself
+    scanStop_.store(false);
     scanThread_.Start([this] { ScanThread(); }, platform::Priority::Highest, "scan");
     Log(Hex("task inferface open at %x\r\n", scanThread_.Handle()));
     if (!priorityLogged_) {
@@ -150,9 +155,35 @@ intptr_t CLiner::CWindow::OnMessage(const platform::Message& m) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Fast hand-off between the console and the sequences
+
+void CLiner::SetZifState(int32_t state) {
+    if (state == ZIF_INSERTED) Notify(CLineObserver::Event::Inserted);
+    else if (state == ZIF_EMPTY) Notify(CLineObserver::Event::SocketFree);
+    console_.SetZifState(state);
+    SocketStateChanged(state);
+}
+
+void CLiner::SocketStateChanged(int32_t state) {
+    if (!(flags_.load() & OPT_FAST_HANDOFF)) return;
+    if (state == ZIF_EMPTY && supply_) supply_->HandOff();
+    if ((state & ZIF_RESULT_MASK) && egress_) egress_->HandOff();
+}
+
+// ---------------------------------------------------------------------------------------
 // Scan thread
 
 void CLiner::ScanThread() {
+    if (platform::SimClock::Active())
+        ScanOnEvents();
+    else
+        ScanOnOwnWait();
+    platform::Trace("____ LINER : Shutdown ____\r\n");
+}
+
+// Simulated time: the scan waits on its periodic event with the others, so that the
+// simulated clock moves it.
+void CLiner::ScanOnEvents() {
     line::ScanState s;
     platform::Event* evs[kScanEvents];
     for (int i = 0; i < kScanEvents; ++i) evs[i] = &scanEvents_[i];
@@ -165,34 +196,61 @@ void CLiner::ScanThread() {
         const int i = platform::WaitAny(evs, kScanEvents);
         if (i < 0) continue;
         scanEvents_[i].Reset();
-        switch (i) {
-        case SCAN_SHUTDOWN:
-            platform::Trace("____ LINER : Shutdown ____\r\n");
+        if (i == SCAN_SHUTDOWN) {
             scanEvents_[SCAN_TICK].SetIdleCheck(nullptr);
             return;
-        case SCAN_TICK: {
+        }
+        if (i == SCAN_TICK) {
             const line::TickResult r = line::ScanOnce(card_, s, inlets_);
-            recorder_.Sample(platform::NowMs(), r.raw, card_.OutputWord(), supply_ ? supply_->IsBusy() : 0,
-                             egress_ ? egress_->IsBusy() : 0);
+            RecordTick(r);
             for (int d = 0; d < 3; ++d)
                 if (r.fired & (1u << d)) scanEvents_[kFireEvent[d]].Set();
-            break;
+        } else {
+            OnScanEvent(i);
         }
-        case SCAN_INPUT_HOME:
-            Post(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_INPUT_HOME);
-            break;
-        case SCAN_EMER:
-            if (GetInput(DI_EMER))
-                Post(console_.EmergencyButton(), msg::BM_CLICK);
-            else
-                Post(console_.EmergencyButton(), msg::BM_SETCHECK, msg::BST_UNCHECKED);
-            break;
-        case SCAN_RUN:
-            Send(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_START);
-            break;
-        default:
-            break;
-        }
+    }
+}
+
+// Real time: absolute-time sleeps of its own, no lock or timer thread on the way; a fired
+// switch is handled right after its tick, in the order of the event indexes.
+void CLiner::ScanOnOwnWait() {
+    line::ScanState s;
+    platform::PeriodicWait wait(int64_t{resolution_ ? resolution_ : 1} * 1000);
+    wait.Restart();
+    static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
+    for (;;) {
+        const int64_t late = wait.Wait();
+        if (scanStop_.load(std::memory_order_acquire)) return;
+        if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->Add(late);
+        const line::TickResult r = line::ScanOnce(card_, s, inlets_);
+        RecordTick(r);
+        for (int d = 2; d >= 0; --d)
+            if (r.fired & (1u << d)) OnScanEvent(kFireEvent[d]);
+    }
+}
+
+// The flight recorder keeps the tick when something changed (it never allocates).
+void CLiner::RecordTick(const line::TickResult& r) {
+    recorder_.Sample(platform::NowMs(), r.raw, card_.OutputWord(), supply_ ? supply_->IsBusy() : 0,
+                     egress_ ? egress_->IsBusy() : 0);
+}
+
+void CLiner::OnScanEvent(int i) {
+    switch (i) {
+    case SCAN_INPUT_HOME:
+        Post(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_INPUT_HOME);
+        break;
+    case SCAN_EMER:
+        if (GetInput(DI_EMER))
+            Post(console_.EmergencyButton(), msg::BM_CLICK);
+        else
+            Post(console_.EmergencyButton(), msg::BM_SETCHECK, msg::BST_UNCHECKED);
+        break;
+    case SCAN_RUN:
+        Send(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_START);
+        break;
+    default:
+        break;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "common/Types.h"
 #include "drivers/IoDriver.h"
 #include "line/Inlets.h"
+#include "line/InputScan.h"
 #include "line/IoCard.h"
 #include "line/IoMap.h"
 #include "line/IoRecorder.h"
@@ -27,6 +28,7 @@
 #include "line/Voice.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
+#include "platform/PeriodicWait.h"
 #include "platform/Thread.h"
 #include "platform/UiQueue.h"
 #include "settings/RunningSettings.h"
@@ -108,11 +110,10 @@ public:
         console_.ReportDeviceOverflow();
     }
     int32_t GetZifState() { return console_.GetZifState(); }
-    void SetZifState(int32_t state) {
-        if (state == ZIF_INSERTED) Notify(CLineObserver::Event::Inserted);
-        else if (state == ZIF_EMPTY) Notify(CLineObserver::Event::SocketFree);
-        console_.SetZifState(state);
-    }
+    // With fast hand-off the socket set empty wakes the supply's look.
+    void SetZifState(int32_t state);
+    // The console has set the socket state: with fast hand-off a result wakes the egress.
+    void SocketStateChanged(int32_t state);
     void LoadProjectResult(bool ok);
 
     // Output tube accounting (LinerTubes.cpp). Tube index 0 is the pass tube, 1 the fail
@@ -158,6 +159,9 @@ public:
     CEgest* Egest() { return egress_.get(); }
     CVoice& Voice() { return voice_; }
     uint32_t TimerResolution() const { return resolution_; }
+    // Bench programs: the scan adds the lateness of each of its wake-ups on the real
+    // clock to h (null: none). h must outlive the scan or be taken back first.
+    void RecordScanLateness(platform::LatenessHistogram* h) { scanLateness_.store(h); }
     int InitCountdown() const { return initCountdown_.load(); }
 
 private:
@@ -175,6 +179,11 @@ private:
 
     void OnPaceTimer();
     void ScanThread();
+    void ScanOnEvents();
+    void ScanOnOwnWait();
+    // A switch that the scan found held: SCAN_INPUT_HOME, SCAN_EMER or SCAN_RUN.
+    void OnScanEvent(int i);
+    void RecordTick(const line::TickResult& r);
     void Pace();
     bool AnyBusy() const;
     void SetRunBoth(bool run);
@@ -205,6 +214,8 @@ private:
     platform::Event scanEvents_[kScanEvents];
     platform::Thread scanThread_;
     bool priorityLogged_ = false;  // the scan thread's priority is logged at the first start
+    std::atomic<bool> scanStop_{false};  // the scan's own wait ends (real time)
+    std::atomic<platform::LatenessHistogram*> scanLateness_{nullptr};
 
     uint32_t resolution_ = 0;
     uint32_t intervalId_ = 0;

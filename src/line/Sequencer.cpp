@@ -167,7 +167,14 @@ void CSequencer::Push(int32_t subStep, int32_t next, int32_t failStep, int32_t f
 void CSequencer::PushDelay(uint32_t ms, int32_t next, int32_t failStep, int32_t failResume,
                            const std::string& alarm) {
     delay_ = ms;
+    delayPolls_ = false;
     Push(steps_.DELAYSTART, next, failStep, failResume, alarm);
+}
+
+void CSequencer::PushPoll(uint32_t ms, int32_t next, int32_t failStep, int32_t failResume) {
+    delay_ = ms;
+    delayPolls_ = true;
+    Push(steps_.DELAYSTART, next, failStep, failResume, {});
 }
 
 void CSequencer::PushScan(int bit, int state, uint32_t timeoutMs, int32_t next, int32_t failStep,
@@ -218,6 +225,12 @@ void CSequencer::DelayWait() {
             events_[EV_STOP].Reset();
             resume_.store(steps_.RETURNOK);  // a stopped delay counts as finished
             SetStep(0);
+            return;
+        case EV_SPARE:  // a hand-off: a polling delay has found what it waits for
+            events_[EV_SPARE].Reset();
+            if (!delayPolls_) break;
+            StopDelayTimer();
+            SetStep(steps_.RETURNOK);
             return;
         default:
             if (i >= 0) events_[i].Reset();

@@ -61,6 +61,10 @@ public:
     // Shutdown event, wait without time-out; also removes a timer or inlet left behind.
     void StopThread();
     void SetRun(bool run);
+    // Fast hand-off: another actor has handed the sequence what it polls for (a free
+    // socket, a result). Ends a poll wait at once (PushPoll, and the class's own polls);
+    // a hand-off that comes while the sequence does something else is seen at its next look.
+    void HandOff() { events_[EV_SPARE].Set(); }
     // The step of the current job; 0 means idle.
     int32_t IsBusy() const;
     void ResetJobs();
@@ -96,6 +100,8 @@ protected:
     // alarm if the sub-step fails.
     void PushDelay(uint32_t ms, int32_t next, int32_t failStep, int32_t failResume,
                    const std::string& alarm = {});
+    // A delay that polls: like PushDelay, but a hand-off ends it at once.
+    void PushPoll(uint32_t ms, int32_t next, int32_t failStep, int32_t failResume);
     void PushScan(int bit, int state, uint32_t timeoutMs, int32_t next, int32_t failStep,
                   int32_t failResume, const std::string& alarm = {});
     // The sequence's part of the run is over: record 0 idle, current 0, resume step 1.
@@ -131,6 +137,7 @@ private:
     uint32_t timerId_ = 0;
     int inletId_ = 0;
     uint32_t delay_ = 0;
+    bool delayPolls_ = false;  // the running delay ends at a hand-off (PushPoll)
     int watchBit_ = 0;
     int watchState_ = 0;
     uint32_t watchTimeout_ = 0;

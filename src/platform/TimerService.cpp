@@ -197,6 +197,12 @@ bool Stop(uint32_t id) {
     return known;
 }
 
+size_t Count() {
+    Service& s = S();
+    std::lock_guard<std::mutex> lk(s.m);
+    return s.timers.size() + s.periodicEvents.size();
+}
+
 int64_t TimerThreadCpuUs() {
     Service& s = S();
     timespec ts{};

@@ -44,7 +44,22 @@ void CSite::Start(ISiteHost* owner) {
     StopTimer();
     owner_ = owner;
     messageText_.clear();
-    timer_ = platform::timers::StartPeriodic(kPollPeriodMs, [this] { OnTimerTick(); });
+    started_ = true;
+    UpdatePoll();
+}
+
+// The poll tick runs only while an operation is busy: an idle console sends nothing, so
+// the timer thread need not wake 100 times a second for it. The first status request
+// goes out a full poll period after the operation became busy.
+void CSite::UpdatePoll() {
+    const uint8_t op = operation_.load();
+    const bool wanted = started_ && op >= 2 && op <= 7 && busy_.load();
+    if (wanted && !timer_) {
+        pollCountdown_.store(kPollTicks);
+        timer_ = platform::timers::StartPeriodic(kPollPeriodMs, [this] { OnTimerTick(); });
+    } else if (!wanted && timer_) {
+        StopTimer();
+    }
 }
 
 // Timer thread: touches only the countdown, reads the operation and busy bytes.
@@ -62,6 +77,7 @@ bool CSite::Connected() {
     // No programmer, no running operation: a busy flag left by an application that went
     // away mid-operation would otherwise refuse every start after it is back.
     busy_ = 0;
+    UpdatePoll();
     return false;
 }
 
@@ -86,12 +102,16 @@ int CSite::Operate(uint8_t code) {
     if (code != operation_) {
         StopOperation(250);
         operation_ = code;
+        UpdatePoll();
     }
     switch (code) {
         case SITE_OP_VERIFY: lib_.SEND_CMD_VerifyDevice(); break;
         case SITE_OP_PROGRAM: lib_.SEND_CMD_ProgramDevice(); break;
         case SITE_OP_ERASE: lib_.SEND_CMD_EraseDevice(); break;
-        default: operation_ = SITE_OP_NONE; return 0;
+        default:
+            operation_ = SITE_OP_NONE;
+            UpdatePoll();
+            return 0;
     }
     lib_.ClientServerProcessMessages();
     platform::SleepMs(0);
@@ -156,6 +176,7 @@ void CSite::OnBusy() {
     if (operation_ == SITE_OP_NONE) return;
     progress_ = 0;
     busy_ = 1;
+    UpdatePoll();
     UpdateProgressBar();
     SiteEventArgs a;
     a.number = 1;
@@ -166,6 +187,7 @@ void CSite::OnOperationResult(std::string_view line) {
     if (operation_ == SITE_OP_NONE) return;
     progress_ = 100;
     busy_ = 0;
+    UpdatePoll();
     UpdateProgressBar();
     if (ContainsNoCase(line, "oprGood")) {
         result_ = SITE_RESULT_GOOD;

@@ -6,8 +6,8 @@
 // programmer application and hands it project and data files (SiteLaunch.cpp).
 //
 // Threads: everything runs on the user-interface thread except the 10 ms poll tick, which
-// runs on the timer thread, reads only the operation and busy bytes and sends the status
-// request. Reply lines reach DispatchReply on the UI thread (the library's thread sends
+// runs on the timer thread only while an operation is busy, reads only the operation and
+// busy bytes and sends the status request. Reply lines reach DispatchReply on the UI thread (the library's thread sends
 // them as WMU_REMOTE_LINE, see RemoteLink.h); a test may call DispatchReply directly.
 #include <atomic>
 #include <cstdint>
@@ -138,6 +138,8 @@ public:
 private:
     void OnTimerTick();
     void StopTimer();
+    // Starts or stops the poll tick after the operation or the busy flag changed.
+    void UpdatePoll();
     bool Connected();
     void Raise(SiteEvent e, SiteEventArgs args);
     void OnBusy();
@@ -170,6 +172,7 @@ private:
     std::string messageText_;
     std::atomic<int32_t> pollCountdown_{15};
     uint32_t timer_ = 0;
+    bool started_ = false;  // Start has been called: the poll may run
     pid_t launchedPid_ = 0;
     std::vector<pid_t> children_;  // started programmer applications not yet reaped
 };

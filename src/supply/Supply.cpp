@@ -95,10 +95,11 @@ bool CSupply::ExecuteStep(int32_t step) {
     return true;
 }
 
-// Step 1: the only place where the supply looks at a stop outside its waits.
+// Step 1: the only place where the supply looks at a stop outside its waits. The look
+// comes every 250 ms; with fast hand-off the socket freed by the egress brings it at once.
 void CSupply::LookAtStop() {
-    platform::Event* evs[2] = {&Ev(EV_SHUTDOWN), &Ev(EV_STOP)};
-    const int i = platform::WaitAny(evs, 2, 250);
+    platform::Event* evs[3] = {&Ev(EV_SHUTDOWN), &Ev(EV_STOP), &Ev(EV_SPARE)};
+    const int i = platform::WaitAny(evs, 3, kLookMs);
     if (i == 0) return;  // the worker loop sees the shutdown event and ends
     if (i == 1) {
         Ev(EV_STOP).Reset();
@@ -106,6 +107,7 @@ void CSupply::LookAtStop() {
         SetStep(0);
         return;
     }
+    if (i == 2) Ev(EV_SPARE).Reset();
     CLiner& l = Liner();
     if (Flag(LF_PILOT)) {
         SetStep(4);

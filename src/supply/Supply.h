@@ -34,6 +34,8 @@ public:
     static constexpr int32_t kAlarmProject = 28;   // voice 3
     // The longest wait for the console's answer to a project load.
     static constexpr int64_t kLoadWaitMs = 16000;
+    // The period of the look for a free socket (step 1).
+    static constexpr int64_t kLookMs = 250;
 
     CSupply();
     ~CSupply() override;

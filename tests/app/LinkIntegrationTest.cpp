@@ -146,6 +146,40 @@ TEST_F(Link, AnInsertedDeviceIsProgrammedPassesAndIsCounted) {
     EXPECT_EQ(form.Field(IDC_SUCCESS), "2");
 }
 
+// A programmer that answers at once: its result reaches the console while the start is
+// still on its way (the library hands the waiting lines over when the command goes out).
+// The result counts once the socket shows programming; it is not lost to the time-out.
+TEST_F(Link, AResultThatComesWhileTheStartIsOnItsWayIsTaken) {
+    StartConsole("", false);
+    progtest::RawClient client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Admitted());
+    ASSERT_TRUE(WaitReal([&] { return Connected(); }));
+    logic->BeginRun();
+    // The first device sets the operation code (a changed code stops the programmer first).
+    logic->SetZifState(ZIF_INSERTED);
+    Tick();
+    ASSERT_EQ(logic->GetZifState(), ZIF_PROGRAMMING);
+    client.Send("opresult: oprGood first\n");
+    ASSERT_TRUE(WaitReal([&] { return logic->GetZifState() == ZIF_PASS; })) << form.LogText();
+    logic->SetZifState(ZIF_EMPTY);
+
+    // The next answer (another line: a repeated one is dropped) waits at the
+    // user-interface thread before the next start goes out.
+    client.Send("opresult: oprGood second\n");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!queue->SentPending().IsSet() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(queue->SentPending().IsSet());
+    logic->SetZifState(ZIF_INSERTED);
+    logic->Cycle().Supervise();  // the supervision's tick, without handling messages first
+    EXPECT_EQ(logic->GetZifState(), ZIF_PASS) << form.LogText();
+    EXPECT_FALSE(logic->Cycle().Busy());
+    EXPECT_EQ(logic->Day().pass, 2);
+    EXPECT_EQ(form.Count("ZIF > Insertion.\r\n"), 2);
+    EXPECT_EQ(form.Count("ZIF > Programming... OK(0.00sec)\r\n\r\n"), 2);
+}
+
 TEST_F(Link, AFailingProgrammerCountsTheFailure) {
     StartConsole("OpTime=0\nFailFirst=1\n");
     ASSERT_TRUE(WaitReal([&] { return HasLog("RMT > Programmer is connected.\r\n"); })) << form.LogText();

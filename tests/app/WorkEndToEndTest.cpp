@@ -33,14 +33,17 @@ using namespace worktest;
 
 namespace {
 
-class WorkEndToEnd : public ConsoleLogicTest, public ::testing::WithParamInterface<records::test::Engine> {
+// The whole console's logic on the simulated machine with the real library and pgsim, its
+// records on the database engine that RecordsEngine names.
+class EndToEndRig : public ConsoleLogicTest {
 protected:
+    virtual records::test::Engine RecordsEngine() const = 0;
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the programmer simulator's window
         ConsoleLogicTest::SetUp();
         platform::UiQueue* q = queue.get();
         clock->SetPump([q] { return q->ProcessPending() > 0; });
-        records_ = std::make_unique<records::test::TestDatabase>(GetParam());
+        records_ = std::make_unique<records::test::TestDatabase>(RecordsEngine());
         if (!records_->Ready()) GTEST_SKIP() << records_->SkipReason();
         connection = records_->ConnectionString();
         query = std::make_unique<records::CQuery>();
@@ -97,6 +100,11 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+};
+
+class WorkEndToEnd : public EndToEndRig, public ::testing::WithParamInterface<records::test::Engine> {
+protected:
+    records::test::Engine RecordsEngine() const override { return GetParam(); }
 };
 
 TEST_P(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
@@ -208,5 +216,104 @@ TEST_P(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
 INSTANTIATE_TEST_SUITE_P(Engines, WorkEndToEnd,
                          ::testing::Values(records::test::Engine::SQLite, records::test::Engine::PostgreSQL),
                          records::test::EngineName);
+
+}  // namespace
+
+namespace {
+
+// The device cycle through the console's real programming cycle (real library, pgsim) on
+// the simulated clock, with option "Fast hand-off" off and on. The clock stands still
+// while the programmer works, so a programming operation takes no simulated time and the
+// cycle is the machine's own course plus whatever the actors lose waiting for each other.
+class HandOffCycle : public EndToEndRig, public ::testing::WithParamInterface<bool> {
+protected:
+    records::test::Engine RecordsEngine() const override { return records::test::Engine::SQLite; }
+    // The timed moves on a device's path through the socket with these timings: gripper
+    // open, transfer check (half a blower time), lade down, blower, then the supply's
+    // pause after the project load, slider push and pull back, gripper close.
+    static constexpr int64_t kCourseMs = 200 + 100 + 300 + 200 + 600 + 300 + 150 + 300;
+
+    // Runs kDevices devices and returns the programming starts' simulated times.
+    std::vector<uint32_t> ProgrammingStarts(uint32_t options) {
+        constexpr int kDevices = 10;
+        const int port = progtest::FreePort();
+        std::ofstream ini(dir / "ws" / "ZorvCons.ini", std::ios::binary);
+        ini << "[IO]\r\nDriver=sim\r\n[SIM]\r\nInputDevices=" << kDevices << "\r\n"
+            << "[REMOTELIB]\r\nLibrary=" ZORV_REMOTELB "\r\nProgrammer=" ZORV_PGSIM "\r\nADDRESS=127.0.0.1\r\nPORT="
+            << port << "\r\n[CONFIGURATION]\r\nINTERFACE=" << options << "\r\nPORT=0\r\nTUBE LENGTH=200\r\n"
+            << "[TIMES]\r\nPGM timeout=20\r\nProgramDefect=0\r\nCylinderWork=300\r\nSliderWork=300\r\n"
+            << "BlowerWork=200\r\nZifferOpen=200\r\nZifferClose=300\r\nSliderWait=600\r\n"
+            << "[PGSIM]\r\nOpTime=5\r\nSteps=1\r\nFailRatio=0\r\n";
+        ini.close();
+        const fs::path folder = dir / "ws" / "projects" / "CYC";
+        fs::create_directories(folder);
+        TestDialog project;
+        project.folder = folder.string();
+        project.extension = "hex";
+        project.tubeLength = 200;
+        fs::copy_file(fs::path(ZORV_SAMPLES) / "kv24c16-a.hex", folder / "w.hex");
+        project.items.push_back({"w.hex", false});
+
+        logic->ReadRunningSettings();
+        EXPECT_TRUE(logic->BindRemoteControl());
+        logic->CreateProgrammerClient();
+        logic->CreateLineController();
+        logic->SetupProgrammerLink();
+        EXPECT_TRUE(WaitReal([&] { return logic->Project().deviceName == "KV24C16"; })) << form.LogText();
+        EXPECT_TRUE(clock->AdvanceUntil([&] { return (logic->Line().State() & LINE_READY) != 0; }, 10000, 10));
+        std::shared_ptr<machine::CMachine> machine = logic->Machine();
+        if (!machine) return {};
+        EXPECT_EQ(Apply(project), 1);
+        logic->WorkFiles().repeat = 1;
+        logic->OnStart();
+        form.checked[console::IDC_TUBE_END] = true;
+        logic->OnTubeEnd();
+
+        // The clock stands still from the moment the console waits for the programmer:
+        // the pump waits in real time before simulated time may go on.
+        platform::UiQueue* q = queue.get();
+        clock->SetPump([this, q] {
+            const bool handled = q->ProcessPending() > 0;
+            if (!WaitingForTheProgrammer()) return handled;
+            WaitReal([&] { return !WaitingForTheProgrammer(); });
+            return true;
+        });
+        std::vector<uint32_t> starts;
+        EXPECT_TRUE(Run(
+            [&] {
+                const uint32_t s = logic->Cycle().ProgrammingStart();
+                if (logic->GetZifState() != ZIF_INSERTED && s != 0 && (starts.empty() || starts.back() != s))
+                    starts.push_back(s);
+                return (logic->Line().State() & LINE_READY) != 0;
+            },
+            600'000))
+            << form.LogText();
+        EXPECT_EQ(logic->Day().pass, kDevices) << form.LogText();
+        return starts;
+    }
+};
+
+TEST_P(HandOffCycle, CycleIsTheMechanicalCourseWithTheOptionOnAndThePollsWithItOff) {
+    const bool fast = GetParam();
+    const std::vector<uint32_t> starts = ProgrammingStarts(OPT_EXEC_PG4UW | (fast ? OPT_FAST_HANDOFF : 0));
+    ASSERT_EQ(starts.size(), 10u);
+    std::vector<int64_t> cycles;
+    for (size_t i = 3; i < starts.size(); ++i) cycles.push_back(int64_t{starts[i]} - starts[i - 1]);
+    for (int64_t c : cycles) {
+        if (fast) {
+            EXPECT_EQ(c, kCourseMs);
+        } else {
+            // As before the option: the supply's 250 ms look, the console's 250 ms tick and
+            // the egress's 100 ms poll add their waits, and the console's tick sets the
+            // pace: whole ticks apart (2250, 2500 or 2750 ms), never the course itself.
+            EXPECT_GT(c, kCourseMs);
+            EXPECT_EQ(c % ConsoleLogic::kCyclePeriodMs, 0) << c;
+            EXPECT_LE(c, kCourseMs + 600);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Option, HandOffCycle, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace

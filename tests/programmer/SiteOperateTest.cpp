@@ -1,6 +1,7 @@
 // CSite's commands as they reach a raw programmer socket through the real library, on
 // the simulated clock.
 #include "LinkFixture.h"
+#include "platform/TimerService.h"
 
 using namespace progtest;
 using Lines = std::vector<std::string>;
@@ -76,6 +77,27 @@ TEST_F(SiteOperate, StatusIsPolledEvery150msOnlyWhileBusy) {
     Reply({"opresult: oprGood"});
     clock_->Advance(1500);
     EXPECT_EQ(Commands(), Lines{});
+}
+
+// Nothing is polled while idle, so the poll's timer does not run either: an idle console
+// wakes no thread 100 times a second for it.
+TEST_F(SiteOperate, ThePollTimerRunsOnlyWhileAnOperationIsBusy) {
+    const size_t base = platform::timers::Count();
+    ConnectClient();
+    RecordProgram();
+    EXPECT_EQ(platform::timers::Count(), base);
+    Reply({"programisbusy"});
+    EXPECT_EQ(platform::timers::Count(), base + 1);
+    Reply({"opresult: oprGood"});
+    EXPECT_EQ(platform::timers::Count(), base);
+    Reply({"programisbusy"});
+    EXPECT_EQ(platform::timers::Count(), base + 1);
+    client_.Close();  // the programmer goes away mid-operation
+    ASSERT_TRUE(WaitUntil([&] { return !lib_.ServerHasConnectedClient(); }));
+    int r = -1;
+    OnUi([&] { r = site_->CheckReady(); });
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(platform::timers::Count(), base);
 }
 
 TEST_F(SiteOperate, ProgrammerGoneMidOperationDoesNotLeaveTheSiteBusy) {

@@ -247,6 +247,24 @@ TEST_F(SheetTest, OptionBoxesWriteTheWordOnlyWhenChangedKeepingTheOtherBits) {
     EXPECT_EQ(ini.Read(), Replace(kFile, "INTERFACE=512", "INTERFACE=" + std::to_string(0x101200)));
 }
 
+// The fast hand-off box sits with the operation options and keeps its bit in the word:
+// shown from it, saved into it, cleared from it.
+TEST_F(SheetTest, FastHandOffBoxShowsSavesAndClearsItsBit) {
+    ini.Write(Replace(kFile, "INTERFACE=512", "INTERFACE=" + std::to_string(0x200 | 0x200000)));
+    Open(false);
+    EXPECT_EQ(Control<QCheckBox>("option200000")->text(), "Fast hand-off");
+    EXPECT_TRUE(Checked("option200000"));
+    Click("option200000");
+    Click("generalSave");
+    EXPECT_EQ(running.options, 0x200u);
+    EXPECT_EQ(ini.Read(), kFile);
+
+    Click("option200000");
+    Click("generalSave");
+    EXPECT_EQ(running.options, 0x200u | 0x200000u);
+    EXPECT_EQ(ini.Read(), Replace(kFile, "INTERFACE=512", "INTERFACE=" + std::to_string(0x200200)));
+}
+
 TEST_F(SheetTest, NoPortSelectedSavesTheOptionsAndWarns) {
     ini.Write(kFile);
     Open(false);

@@ -180,6 +180,7 @@ bool ConsoleLogic::IsCommandEnabled(uint32_t id, CommandSource source) const {
 void ConsoleLogic::BeginRun() {
     runStartMs_ = platform::NowMs();
     if (auto* q = platform::UiQueue::Current()) q->SetTimer(this, msg::CYCLE_TIMER, kCyclePeriodMs);
+    cycleTimerOn_ = true;
     form_.SetFieldBkColor(IDC_WORK_TIME, kWhite);
 }
 
@@ -212,6 +213,9 @@ intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
             if (serial_) serial_->OnByte(m.wParam, m.lParam);
             return 0;
         case msg::WM_COMMAND: OnCommand(static_cast<uint32_t>(m.wParam)); return 0;
+        case msg::WMU_ZIF_HANDOFF:
+            if (cycleTimerOn_) cycle_->StartInsertedNow();
+            return 0;
         case msg::WM_TIMER:
             if (m.wParam == msg::CYCLE_TIMER) OnCycleTimer();
             else if (m.wParam == msg::REMOTEINTERVAL_TIMER) cycle_->OnRemoteInterval();
@@ -259,6 +263,7 @@ void ConsoleLogic::OnLinerReady() {
 
 void ConsoleLogic::OnRunEnded() {
     if (auto* q = platform::UiQueue::Current()) q->KillTimer(this, msg::CYCLE_TIMER);
+    cycleTimerOn_ = false;
     if (LinkInUse()) UpdateWorkReport();
     SetCommandGroup(1, true);
     SetCommandGroup(2, LinkInUse());

@@ -165,6 +165,10 @@ public:
     // Forwarded by the line controller from the sequences (UI thread).
     // The supply found the socket blocked at lading (programming cycle).
     void OnDeviceOverflow();
+    // The line controller has set the socket state. With fast hand-off an inserted device
+    // starts programming right after (a posted WMU_ZIF_HANDOFF) instead of at the next
+    // CYCLE_TIMER tick.
+    void OnZifHandOff(int32_t state);
     // The supply asks for the next work file in the programmer (project loading).
     void LoadCurrentFile();
     // A work project is loaded (ProjectInfo's loaded flag; set by the project loading).
@@ -273,6 +277,7 @@ private:
     int32_t operation_ = 6;  // programmer operation: 6 program, 5 verify, 7 erase
     int32_t target_ = 0;
     uint32_t runStartMs_ = 0;
+    bool cycleTimerOn_ = false;  // CYCLE_TIMER runs: the programming cycle is supervised
     bool programmerClient_ = false;
     bool serialPortOpen_ = false;
     std::unique_ptr<ProgrammingCycle> cycle_;

@@ -29,6 +29,8 @@ public:
     // Posts WMU_LINER_RESET to the line controller's window.
     virtual void Reset() {}
     virtual void LoadProjectResult(bool /*ok*/) {}
+    // The console has set the socket state (fast hand-off: a result wakes the egress).
+    virtual void SocketStateChanged(int32_t /*state*/) {}
     // Output tubes by the console's numbers: 1 the pass tube, 2 the fail tube.
     virtual int32_t TubeCount(int /*tube*/) const { return 0; }
     virtual void SetTubeCount(int /*tube*/, int32_t /*count*/) {}

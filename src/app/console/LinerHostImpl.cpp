@@ -34,6 +34,7 @@ public:
         if (auto* q = platform::UiQueue::Current()) q->Post(liner_.Window(), msg::WMU_LINER_RESET);
     }
     void LoadProjectResult(bool ok) override { liner_.LoadProjectResult(ok); }
+    void SocketStateChanged(int32_t state) override { liner_.SocketStateChanged(state); }
     int32_t TubeCount(int tube) const override { return Valid(tube) ? liner_.TubeCount(tube - 1) : 0; }
     void SetTubeCount(int tube, int32_t count) override {
         if (Valid(tube)) liner_.SetTubeCount(tube - 1, count);
@@ -182,5 +183,8 @@ int32_t CLinerHostImpl::GetZifState() {
 }
 
 void CLinerHostImpl::SetZifState(int32_t state) {
-    OnUi([&] { console_.SetZifState(state); });
+    OnUi([&] {
+        console_.SetZifState(state);
+        console_.OnZifHandOff(state);
+    });
 }

@@ -67,6 +67,42 @@ void ProgrammingCycle::SetZifState(int32_t state) {
     form_.SetSocketPicture(picture);
     if (!text.empty()) console_.LogLine(text);
     if (state == ZIF_PASS || state == ZIF_FAIL) console_.Insight().OnResult(state == ZIF_PASS);
+    // Fast hand-off: the egress need not wait for its next poll to see the result.
+    if ((state & ZIF_RESULT_MASK) && FastHandOff()) console_.Line().SocketStateChanged(state);
+}
+
+bool ProgrammingCycle::FastHandOff() const { return (console_.Line().Flags() & OPT_FAST_HANDOFF) != 0; }
+
+bool ProgrammingCycle::StartInserted() {
+    const settings::TimingSettings& t = console_.Running().timings;
+    if (Simulated()) {
+        simCountdown_ = t.ProgramSimulate;
+        StartProgrammingStep();
+        return true;
+    }
+    // The start hands sent replies to the console on the way (the library's message
+    // processing): a programmer that answers at once has its result handled before the
+    // socket shows programming. That result is kept and taken right after, instead of
+    // being dropped and the device failed by the time-out.
+    starting_ = true;
+    const bool begun = BeginProgramming();
+    starting_ = false;
+    if (begun) {
+        StartProgrammingStep();
+        if (earlyResult_ != kNoEarlyResult) {
+            const bool ok = earlyResult_ == 1;
+            earlyResult_ = kNoEarlyResult;
+            OnOperationResult(ok);
+        }
+    }
+    // When BeginProgramming refuses, the next tick tries again.
+    earlyResult_ = kNoEarlyResult;
+    return false;
+}
+
+void ProgrammingCycle::StartInsertedNow() {
+    // The simulated step counts CYCLE_TIMER ticks, so it keeps starting on a tick.
+    if (zifState_.load() == ZIF_INSERTED && !Simulated()) StartInserted();
 }
 
 void ProgrammingCycle::StartProgrammingStep() {
@@ -96,14 +132,7 @@ void ProgrammingCycle::Supervise() {
             if (!alarmed) console_.LogLineKind(Format("ALM > Program timeout : %.2f(sec).\r\n\r\n", seconds), LOG_FAULT);
         }
     } else if (state == ZIF_INSERTED) {
-        if (Simulated()) {
-            simCountdown_ = t.ProgramSimulate;
-            StartProgrammingStep();
-            simulationStarted = true;
-        } else if (BeginProgramming()) {
-            StartProgrammingStep();
-        }
-        // When BeginProgramming refuses, the next tick tries again.
+        simulationStarted = StartInserted();
     }
     // The count-down begins with the next tick, so that a simulated step lasts
     // ProgramSimulate ticks of 250 ms.
@@ -170,6 +199,10 @@ void ProgrammingCycle::Alarm(const std::string& text, uint8_t kind, int voice) {
 }
 
 void ProgrammingCycle::OnOperationResult(bool ok) {
+    if (starting_) {
+        earlyResult_ = ok ? 1 : 0;
+        return;
+    }
     if (ok) {
         // A pass that comes after the device has already failed (time-out) is dropped:
         // it neither counts towards the target nor moves the work file on.
@@ -231,3 +264,7 @@ void ConsoleLogic::SetZifState(int32_t state) { cycle_->SetZifState(state); }
 int32_t ConsoleLogic::GetZifState() const { return cycle_->GetZifState(); }
 void ConsoleLogic::SuperviseProgramming() { cycle_->Supervise(); }
 void ConsoleLogic::OnDeviceOverflow() { cycle_->OnDeviceOverflow(); }
+void ConsoleLogic::OnZifHandOff(int32_t state) {
+    if (state != ZIF_INSERTED || !(line_->Flags() & OPT_FAST_HANDOFF)) return;
+    if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_ZIF_HANDOFF);
+}

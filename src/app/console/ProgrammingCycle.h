@@ -39,6 +39,9 @@ public:
     void Supervise();
     // True when a programming start has been sent.
     bool BeginProgramming();
+    // Fast hand-off (WMU_ZIF_HANDOFF): an inserted device starts programming now rather
+    // than at the next tick (a simulated step still starts on a tick).
+    void StartInsertedNow();
     // ZIF_PASS, ZIF_FAIL or ZIF_TIMEOUT. True when the result was taken (the socket was
     // programming); a late or repeated result is dropped.
     bool SetProgramResult(int32_t result);
@@ -72,6 +75,10 @@ private:
     // The remote-control link alone (not the serial link, not both together).
     bool RemoteLinkAlone() const;
     void StartProgrammingStep();
+    // Starts the inserted device: the simulated step (true) or the programmer.
+    bool StartInserted();
+    // The line's copy of option "Fast hand-off".
+    bool FastHandOff() const;
     // The program frame on the serial link.
     void SendSerialProgramFrame();
     void CountFail();
@@ -86,4 +93,8 @@ private:
     uint32_t failStreak_ = 0;
     uint32_t timeoutStreak_ = 0;
     uint32_t remoteRetries_ = 0;
+    // A result that came while the programmer was being started (see StartInserted).
+    static constexpr int kNoEarlyResult = -1;
+    bool starting_ = false;
+    int earlyResult_ = kNoEarlyResult;
 };

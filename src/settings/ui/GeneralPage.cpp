@@ -19,13 +19,13 @@
 
 namespace settings::ui {
 
-const OptionBox kOptionBoxes[11] = {
+const OptionBox kOptionBoxes[kOptionBoxCount] = {
     {OPT_ALARM_QUEUE, "Alarm queuess."},   {OPT_SKIP_PROGRAM, "Skip program"},
     {OPT_PILOT, "Enable pilot mode"},      {OPT_SKIP_BLOWER, "Skip blower"},
     {OPT_UNCHECK_EGRESS, "Uncheck Egress."}, {OPT_CHECK_OVERFLOW, "Check Overflow Zif"},
     {OPT_EXEC_PG4UW, "Exec pg4uw"},        {OPT_VOICE, "Voice"},
     {OPT_MAKING, "Making"},                {OPT_VIBRATOR, "Vibrator"},
-    {OPT_LOCK_HOME, "Lock home S/W"},
+    {OPT_LOCK_HOME, "Lock home S/W"},      {OPT_FAST_HANDOFF, "Fast hand-off"},
 };
 
 uint32_t OptionBits() {
@@ -53,7 +53,7 @@ GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* par
     : QWidget(parent), running_(running), action_(action) {
     auto* operation = new QGroupBox("Operation", this);
     auto* opLayout = new QGridLayout(operation);
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < kOptionBoxCount; ++i) {
         options_[i] = new QCheckBox(kOptionBoxes[i].text, operation);
         options_[i]->setObjectName(QString("option%1").arg(kOptionBoxes[i].bit, 0, 16));
         opLayout->addWidget(options_[i], i % 6, i / 6);
@@ -147,7 +147,7 @@ void GeneralPage::Fill() {
     remotePort_->setText(Q(keys::RemotePort.Read()));
     address_->setText(Q(keys::RemoteAddress.Read()));
     handler_->setText(Q(keys::Handler.Read()));
-    for (int i = 0; i < 11; ++i) options_[i]->setChecked((running_.options & kOptionBoxes[i].bit) != 0);
+    for (int i = 0; i < kOptionBoxCount; ++i) options_[i]->setChecked((running_.options & kOptionBoxes[i].bit) != 0);
 }
 
 void GeneralPage::SetActionsFree(bool free) {
@@ -185,7 +185,7 @@ void GeneralPage::OnSave() {
     if (::ui::ShowMessage(this, kSaveAsk, "Save", ::ui::Icon::Question, ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
         return;
     uint32_t word = running_.options & ~OptionBits();
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < kOptionBoxCount; ++i)
         if (options_[i]->isChecked()) word |= kOptionBoxes[i].bit;
     if (word != running_.options) {
         keys::Interface.Write(static_cast<int32_t>(word));

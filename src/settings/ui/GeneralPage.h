@@ -20,7 +20,8 @@ struct OptionBox {
     uint32_t bit;
     const char* text;
 };
-extern const OptionBox kOptionBoxes[11];
+inline constexpr int kOptionBoxCount = 12;
+extern const OptionBox kOptionBoxes[kOptionBoxCount];
 // The option bits the page owns; the others are written back as they stand.
 uint32_t OptionBits();
 
@@ -40,7 +41,7 @@ private:
 
     RunningSettings& running_;
     int32_t& action_;
-    QCheckBox* options_[11];
+    QCheckBox* options_[kOptionBoxCount];
     QRadioButton* remote_;
     QRadioButton* serial_;
     QLabel* remotePortLabel_;

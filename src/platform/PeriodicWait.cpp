@@ -1,0 +1,68 @@
+#include "platform/PeriodicWait.h"
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform {
+
+LatenessHistogram::LatenessHistogram() : buckets_(kMaxUs + 1, 0) {}
+
+void LatenessHistogram::Add(int64_t lateUs) {
+    lateUs = std::max<int64_t>(lateUs, 0);
+    ++buckets_[std::min(lateUs, kMaxUs)];
+    ++count_;
+    max_ = std::max(max_, lateUs);
+}
+
+void LatenessHistogram::Clear() {
+    std::fill(buckets_.begin(), buckets_.end(), 0);
+    count_ = 0;
+    max_ = 0;
+}
+
+int64_t LatenessHistogram::Percentile(double q) const {
+    if (count_ == 0) return 0;
+    const int64_t rank = std::min(count_ - 1, static_cast<int64_t>(q * static_cast<double>(count_ - 1)));
+    int64_t seen = 0;
+    for (int64_t us = 0; us <= kMaxUs; ++us) {
+        seen += buckets_[us];
+        if (seen > rank) return us == kMaxUs ? max_ : us;
+    }
+    return max_;
+}
+
+int64_t LatenessHistogram::CountBetween(int64_t fromUs, int64_t toUs) const {
+    int64_t n = 0;
+    for (int64_t us = std::max<int64_t>(fromUs, 0); us < std::min(toUs, kMaxUs + 1); ++us) n += buckets_[us];
+    return n;
+}
+
+int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+void SetFineTimerSlack() { prctl(PR_SET_TIMERSLACK, 1UL); }
+
+PeriodicWait::PeriodicWait(int64_t periodUs) : periodNs_(std::max<int64_t>(periodUs, 1) * 1000) {}
+
+void PeriodicWait::Restart() {
+    SetFineTimerSlack();
+    nextNs_ = MonotonicNs() + periodNs_;
+}
+
+int64_t PeriodicWait::Wait() {
+    const timespec due{static_cast<time_t>(nextNs_ / 1'000'000'000), static_cast<long>(nextNs_ % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+    }
+    const int64_t now = MonotonicNs();
+    const int64_t late = std::max<int64_t>(now - nextNs_, 0);
+    nextNs_ += periodNs_ * (late / periodNs_ + 1);  // skip the boundaries a late wake-up missed
+    return late / 1000;
+}
+
+}  // namespace platform

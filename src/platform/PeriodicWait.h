@@ -1,0 +1,57 @@
+#pragma once
+// A periodic wait of its own on the real clock, for the 1 ms scan: absolute-time sleeps
+// (clock_nanosleep with TIMER_ABSTIME on CLOCK_MONOTONIC) one period apart, with no lock,
+// condition variable or timer thread between the thread and the kernel's timer. A late
+// wake-up skips the boundaries it missed rather than catching up in a burst, as the
+// platform's periodic timers do. Real time only: under the simulated clock the scan waits
+// on its periodic event, which the clock controls.
+//
+// LatenessHistogram collects how late each wake-up came, in microseconds, for the bench
+// programs and the latency check; one thread adds, readers look after it has stopped.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class LatenessHistogram {
+public:
+    static constexpr int64_t kMaxUs = 20000;  // later wake-ups count in the last bucket
+
+    LatenessHistogram();
+    void Add(int64_t lateUs);
+    void Clear();
+    int64_t Count() const { return count_; }
+    // The lateness below which the fraction q of the wake-ups lie (q in 0..1), in us.
+    int64_t Percentile(double q) const;
+    int64_t Max() const { return max_; }
+    // Wake-ups whose lateness lies in [fromUs, toUs).
+    int64_t CountBetween(int64_t fromUs, int64_t toUs) const;
+
+private:
+    std::vector<int64_t> buckets_;
+    int64_t count_ = 0;
+    int64_t max_ = 0;
+};
+
+class PeriodicWait {
+public:
+    explicit PeriodicWait(int64_t periodUs);
+    // On the waiting thread: the first boundary is one period from now. Also sets the
+    // thread's timer slack to 1 ns, so the kernel wakes it as close to the boundary as it can.
+    void Restart();
+    // Sleeps until the next boundary; returns how late the wake-up came, in us (0 or more).
+    int64_t Wait();
+    int64_t PeriodUs() const { return periodNs_ / 1000; }
+
+private:
+    int64_t periodNs_;
+    int64_t nextNs_ = 0;  // CLOCK_MONOTONIC
+};
+
+// The thread's own timer slack to 1 ns (what Restart does), for a bare loop beside it.
+void SetFineTimerSlack();
+// CLOCK_MONOTONIC in nanoseconds.
+int64_t MonotonicNs();
+
+}  // namespace platform
