@@ -127,8 +127,10 @@ void Event::SetPeriodic(int64_t periodUs) {
     std::lock_guard<std::mutex> lk(g_lock);
     periodUs_ = periodUs > 0 ? periodUs : 0;
     nextDueUs_ = NowUsLocked() + periodUs_;
-    // Waiters recompute their wake-up time.
-    for (Waiter* w : waiters_) w->cv.notify_one();
+    // Waiters recompute their wake-up time. Each is woken as a set would wake it, so it
+    // counts as running until it waits again: the simulated clock must not move on with
+    // the wake-up time the waiter had before.
+    for (Waiter* w : waiters_) sched::Wake(*w);
     g_changed.notify_all();
 }
 
