@@ -95,7 +95,9 @@ void ReceiverFigures(int master, platform::PlainUiThread& ui, int samples) {
     std::vector<double> us;
     us.reserve(samples);
     char drain[64];
-    for (int i = 0; i < samples; ++i) {
+    // Whole frames only, so that the round trips below start from an idle receiver.
+    const int bytes = samples - samples % static_cast<int>(frame.size());
+    for (int i = 0; i < bytes; ++i) {
         const int before = target.count;
         const int64_t sent = Clock::now().time_since_epoch().count();
         const char b = frame[static_cast<std::size_t>(i) % frame.size()];
@@ -125,7 +127,8 @@ void ReceiverFigures(int master, platform::PlainUiThread& ui, int samples) {
         trip.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     PrintFigures("frame-trip", trip);
-    std::printf("results taken: %d\n", target.results.load());
+    std::printf("results taken: %d of %d frames\n", target.results.load(),
+                bytes / static_cast<int>(frame.size()) + static_cast<int>(trip.size()));
     ui.Invoke([&] { port.reset(); });
 }
 
