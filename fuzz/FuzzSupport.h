@@ -15,8 +15,12 @@ namespace fuzzsupport {
 inline const std::string& ScratchDir() {
     // Never destroyed: the clean-up at exit still needs the name.
     static const std::string* dir = [] {
-        // Memory-backed when there is one: the INI writer syncs every file it replaces.
-        const std::filesystem::path base = ::access("/dev/shm", W_OK) == 0
+        // Inside ZORV_FUZZ_SCRATCH when set (tools/fuzz.sh removes it, also after a
+        // crash); else memory-backed when there is one: the INI writer syncs every file
+        // it replaces.
+        const char* given = std::getenv("ZORV_FUZZ_SCRATCH");
+        const std::filesystem::path base = given && *given ? std::filesystem::path(given)
+                                           : ::access("/dev/shm", W_OK) == 0
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
         std::string tmpl = (base / "zorv-fuzz-XXXXXX").string();

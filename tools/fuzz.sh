@@ -24,7 +24,10 @@ export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 declare -A max_len=([remote_server]=70000 [reply_road]=8192)
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# The targets' own files, in memory when it can be (the INI writer syncs each file).
+scratch="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
+export ZORV_FUZZ_SCRATCH="$scratch"
+trap 'rm -rf "$work" "$scratch"' EXIT
 failed=()
 for corpus in "$top"/fuzz/corpus/*/; do
   name="$(basename "$corpus")"
