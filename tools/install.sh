@@ -13,6 +13,7 @@ PACKAGES=(
   postgresql postgresql-client
   libsodium-dev libsdl2-dev libcomedi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation
   fonts-nanum qt6-qpa-plugins
   lintian dpkg-dev file adduser man-db

@@ -4,24 +4,56 @@
 #
 #   tools/test.sh [build folder]              # ./build by default
 #   tools/test.sh --sanitize [build folder]   # AddressSanitizer and UBSan, ./build-asan
+#   tools/test.sh --tsan [build folder]       # ThreadSanitizer, core tests only, ./build-tsan
 #
 # Under the sanitizers any finding fails its test: memory errors and undefined behaviour
 # halt the program. Leak detection is on, with Qt's and the drivers' own leaks suppressed
-# (tools/lsan.supp).
+# (tools/lsan.supp). The ThreadSanitizer run builds only the core and end-to-end tests (the
+# target core_tests, label "core"): the widget tests would report Qt's own synchronisation,
+# which Debian's Qt does not show to the sanitizer. tools/tsan.supp says what is suppressed.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-sanitize=0
-if [ "${1:-}" = --sanitize ]; then sanitize=1; shift; fi
-if [ "$sanitize" = 1 ]; then
-  build="${1:-$top/build-asan}"
-  "$top/tools/build.sh" "$build" -DZORV_SANITIZE=ON
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
-else
-  build="${1:-$top/build}"
-  "$top/tools/build.sh" "$build" -DZORV_SANITIZE=OFF
-fi
+mode=plain
+case "${1:-}" in
+  --sanitize) mode=asan; shift ;;
+  --tsan) mode=tsan; shift ;;
+esac
+ctest_args=()
+case "$mode" in
+  asan)
+    build="${1:-$top/build-asan}"
+    "$top/tools/build.sh" "$build" -DZORV_SANITIZE=ON
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
+    ;;
+  tsan)
+    # ThreadSanitizer's shadow memory needs the address space layout of at most 28 random
+    # bits; kernels that randomise more make every instrumented program fail at its start
+    # ("unexpected memory mapping"). Then the run goes on without address randomisation
+    # (setarch -R, this process and its children only).
+    bits="$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)"
+    if [ "$bits" -gt 28 ] && [ -z "${ZORV_TSAN_NORANDOM:-}" ]; then
+      if setarch "$(uname -m)" -R true 2>/dev/null; then
+        export ZORV_TSAN_NORANDOM=1
+        exec setarch "$(uname -m)" -R "$0" --tsan "$@"
+      fi
+      echo "test: vm.mmap_rnd_bits is $bits and setarch -R is refused here; ThreadSanitizer" \
+           "may fail to start (sysctl -w vm.mmap_rnd_bits=28 as root mends it)" >&2
+    fi
+    build="${1:-$top/build-tsan}"
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_SANITIZE=thread \
+      -DZORV_BENCH=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target core_tests
+    # Any report fails its test (exit code 66) after the whole test has run.
+    export TSAN_OPTIONS="suppressions=$top/tools/tsan.supp:second_deadlock_stack=1:exitcode=66"
+    ctest_args=(-L core)
+    ;;
+  *)
+    build="${1:-$top/build}"
+    "$top/tools/build.sh" "$build" -DZORV_SANITIZE=OFF
+    ;;
+esac
 
 export QT_QPA_PLATFORM=offscreen
 pg_started=0
@@ -37,4 +69,4 @@ fi
 stop_pg() { [ "$pg_started" = 1 ] && "$top/tools/stop-postgres.sh" >/dev/null 2>&1 || true; }
 trap stop_pg EXIT
 
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 "${ctest_args[@]}"

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "platform/Clock.h"
+#include "platform/SanitizerHandOver.h"
 
 namespace platform {
 namespace {
@@ -14,7 +15,11 @@ QtUiAdapter::QtUiAdapter(UiQueue& queue, QObject* parent) : QObject(parent), que
     queue_.BindToCurrentThread();
     UiQueue::SetCurrent(&queue_);
     queue_.SetWakeup([this] {
-        if (!wakePosted_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+        if (!wakePosted_.exchange(true)) {
+            auto* e = new QEvent(kWakeEvent);
+            HandOver(e);
+            QCoreApplication::postEvent(this, e);
+        }
     });
     if (SimClock::Active()) {
         UiQueue* q = &queue_;
@@ -32,6 +37,7 @@ QtUiAdapter::~QtUiAdapter() {
 }
 
 bool QtUiAdapter::event(QEvent* e) {
+    TakeOver(e);
     if (e->type() == kWakeEvent) {
         wakePosted_ = false;
         queue_.ProcessPending();

@@ -176,12 +176,19 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
             lastInSection = static_cast<int>(i);
         }
     }
+    // The last line gets a line end when something follows it. A lone CR at its end
+    // belongs to its text (only CR LF is a line end), so it then takes CR LF: with LF
+    // alone the CR would join the line end and the line's value would lose it.
+    auto endLine = [&eol](Line& l) {
+        if (!l.end.empty()) return;
+        l.end = (!l.text.empty() && l.text.back() == '\r') ? "\r\n" : eol;
+    };
     if (!done) {
         if (seenSection) {
-            if (lines[lastInSection].end.empty()) lines[lastInSection].end = eol;
+            endLine(lines[lastInSection]);
             lines.insert(lines.begin() + lastInSection + 1, Line{entry, eol});
         } else {
-            if (!lines.empty() && lines.back().end.empty()) lines.back().end = eol;
+            if (!lines.empty()) endLine(lines.back());
             lines.push_back({"[" + Trim(section) + "]", eol});
             lines.push_back({entry, eol});
         }

@@ -188,6 +188,31 @@ TEST_F(SimClockTest, PeriodicEventTicksWithoutATimerThread) {
     for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i], t0 + 1 + i);
 }
 
+// The same with the worker already blocked on the event when the timer starts: the clock
+// must not run past the first tick before the worker has taken its new wake-up time.
+TEST_F(SimClockTest, PeriodicEventStartedUnderAWaitingWorkerTicksEveryPeriod) {
+    Event tick, stop;
+    std::vector<uint32_t> stamps;
+    Thread t;
+    t.Start([&] {
+        Event* evs[2] = {&stop, &tick};
+        while (WaitAny(evs, 2) == 1) {
+            tick.Reset();
+            stamps.push_back(NowMs());
+        }
+    });
+    clock->Settle();  // the worker waits, with no deadline yet
+    uint32_t t0 = NowMs();
+    uint32_t id = timers::StartPeriodic(1, tick);
+    clock->Advance(5);
+    EXPECT_TRUE(timers::Stop(id));
+    clock->Advance(5);
+    stop.Set();
+    t.Join();
+    ASSERT_EQ(stamps.size(), 5u);
+    for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i], t0 + 1 + i);
+}
+
 TEST(PeriodicEvent, RealTimeTicksAndStops) {
     Event tick;
     uint32_t id = timers::StartPeriodic(2, tick);

@@ -8,6 +8,7 @@
 
 #include "common/Messages.h"
 #include "platform/Clock.h"
+#include "platform/Event.h"
 #include "platform/QtUiAdapter.h"
 #include "platform/Thread.h"
 #include "platform/UiQueue.h"
@@ -15,6 +16,16 @@
 using namespace platform;
 
 namespace {
+// Tells when it has been handled.
+class Fence : public MessageTarget {
+public:
+    intptr_t OnMessage(const Message&) override {
+        handled.Set();
+        return 0;
+    }
+    Event handled;
+};
+
 // Records every message with the thread it was handled on.
 class Recorder : public MessageTarget {
 public:
@@ -31,15 +42,6 @@ public:
     std::mutex mu;
     std::vector<uint32_t> ids;
     std::vector<std::thread::id> threads;
-};
-// Handled once every message posted before it has been handled.
-class PostBarrier : public MessageTarget {
-public:
-    intptr_t OnMessage(const Message&) override {
-        reached.Set();
-        return 0;
-    }
-    Event reached;
 };
 }  // namespace
 
@@ -108,11 +110,11 @@ TEST(UiQueue, ManyThreadsSendingKeepEachProducersOrder) {
             }
         });
     for (auto& w : ws) w.join();
-    // A sent message overtakes posted ones, so only a post behind them all shows that every
-    // post has been handled.
-    PostBarrier barrier;
-    ui.Queue().Post(&barrier, 1);
-    WaitOne(barrier.reached);
+    // Sent messages overtake posted ones, so only a post queued last shows that every post
+    // before it has been handled.
+    Fence fence;
+    ui.Queue().Post(&fence, 1);
+    ASSERT_TRUE(WaitOne(fence.handled, 10000));
     auto ids = r.Ids();
     ASSERT_EQ(ids.size(), 800u);
     // Within one producer a Send follows the Posts before it only once those are handled,

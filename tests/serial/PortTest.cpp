@@ -379,12 +379,15 @@ TEST_F(PortTest, TextsSentBeforeTheThreadWritesGoOutOneAfterTheOther) {
     OpenAndMonitor();
     ToPort("A");
     EXPECT_EQ(FromPort(11), "\x06\xF9\x01" "02\x02P\x03" "B8\x04");
-    // The buffer holds 1023 bytes at most, what is given beyond them is cut.
-    owner_.onByte = [&](unsigned char b) {
-        if (b != 'B') return;
-        port_->Send(std::string(1000, 'x').c_str());
-        port_->Send(std::string(100, 'y').c_str());
-    };
+    // The buffer holds 1023 bytes at most, what is given beyond them is cut. The handler
+    // changes on the UI thread, which may still be running the one for 'A'.
+    ui_->Invoke([&] {
+        owner_.onByte = [&](unsigned char b) {
+            if (b != 'B') return;
+            port_->Send(std::string(1000, 'x').c_str());
+            port_->Send(std::string(100, 'y').c_str());
+        };
+    });
     ToPort("B");
     EXPECT_EQ(FromPort(1023), std::string(1000, 'x') + std::string(23, 'y'));
     // Once written, the next text starts the buffer afresh.
