@@ -21,6 +21,7 @@
 #include <string>
 
 #include "SoakOperator.h"
+#include "common/Version.h"
 #include "platform/Trace.h"
 
 using namespace soak;
@@ -37,6 +38,38 @@ void KeepTail(const std::string& text) {
     std::lock_guard<std::mutex> lk(g_tailLock);
     g_tail.push_back(at + text);
     if (g_tail.size() > kTraceTail) g_tail.pop_front();
+}
+
+constexpr const char* kUsage =
+    "usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P] [--step MS] "
+    "[--every-tick] [--all-cpus]\n";
+
+constexpr const char* kHelp =
+    "A long production run on the simulated machine and clock, with faults cleared as an\n"
+    "operator would, and the accounting of every device at the end.\n"
+    "  --devices N      devices to run (default 2000)\n"
+    "  --seed S         start of the fault generator\n"
+    "  --fault-every M  a fault about every M devices (default 50; 0: none)\n"
+    "  --progress P     a progress line every P devices (default: a tenth of the run)\n"
+    "  --step MS        how often the operator looks at the line, in program time (default 250)\n"
+    "  --every-tick     wake the scan for every simulated tick (no skipping of idle ticks)\n"
+    "  --all-cpus       do not keep the run on one CPU\n"
+    "Exit code 0 when nothing is lost and the counts agree, 1 otherwise, 2 for a bad option.\n";
+
+// -1 to go on, else the exit code (--help, --version).
+int InfoOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--version")) {
+            std::printf("zorv-soak %s\n", zorv::kVersion);
+            return 0;
+        }
+    }
+    return -1;
 }
 
 bool ParseArgs(int argc, char** argv, Plan& plan) {
@@ -70,11 +103,10 @@ bool ParseArgs(int argc, char** argv, Plan& plan) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int code = InfoOption(argc, argv); code >= 0) return code;
     Plan plan;
     if (!ParseArgs(argc, argv, plan)) {
-        std::fprintf(stderr,
-                     "usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P] [--step MS] "
-                     "[--every-tick] [--all-cpus]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (plan.oneCpu) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/Version.h"
 #include "platform/PeriodicWait.h"
 #include "platform/Thread.h"
 #include "tools/latency/LatencyCheck.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--version") {
-            std::printf("zorv-latency %s\n", ZORV_VERSION);
+            std::printf("zorv-latency %s\n", zorv::kVersion);
             return 0;
         }
         std::string value;
