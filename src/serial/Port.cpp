@@ -202,9 +202,10 @@ void CPort::Send(const char* text) {
     if (!text) text = "";
     {
         std::lock_guard<std::mutex> g(lock_);
-        const std::size_t n = strnlen(text, kSendBufferSize - 1);
-        std::memcpy(sendBuffer_, text, n);
-        sendBuffer_[n] = '\0';
+        const std::size_t n = strnlen(text, kSendBufferSize - 1 - sendLength_);
+        std::memcpy(sendBuffer_ + sendLength_, text, n);
+        sendLength_ += n;
+        sendBuffer_[sendLength_] = '\0';
     }
     if (sendFd_ >= 0) SetEvent(sendFd_);
 }
@@ -292,13 +293,15 @@ void CPort::WriteSendBuffer() {
     int err = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
+        // Whatever happens below, the text is done with.
+        const std::size_t len = sendLength_;
+        sendLength_ = 0;
         if (gone_ || fd_ < 0) {
             platform::Trace("Serial port gone: text not sent\n");
             return;
         }
         if (rtsMode_ == 1) ModemLines(fd_, TIOCM_RTS, true);
         tcflush(fd_, TCIOFLUSH);
-        const std::size_t len = strnlen(sendBuffer_, kSendBufferSize - 1);
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(kWriteConstantMs + kWriteMultiplierMs * int64_t(len));
         std::size_t done = 0;

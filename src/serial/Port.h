@@ -33,6 +33,9 @@ public:
     // 1 started, 0 a thread already runs (or the port is not open).
     int StartMonitoring();
     // Copies text up to its first zero byte, at most 1023 bytes, for the thread to write.
+    // A text given while the one before is still waiting to be written is added behind
+    // it (as far as the buffer holds), so that an answer and a frame sent in quick
+    // succession both go out.
     void Send(const char* text);
 
     // The device path of COMn by the [SERIAL] Device pattern.
@@ -58,6 +61,7 @@ private:
     int sendFd_ = -1;
     mutable std::mutex lock_;
     char sendBuffer_[kSendBufferSize] = {};
+    std::size_t sendLength_ = 0;  // under lock_: bytes waiting in sendBuffer_ to be written
     platform::Thread thread_;
     bool gone_ = false;  // the port went away (hang-up, I/O error): the thread stops using it
     uint64_t wakeups_ = 0;

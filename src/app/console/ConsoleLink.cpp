@@ -2,6 +2,7 @@
 
 #include "app/console/ConsoleLogic.h"
 #include "app/console/ProgrammingCycle.h"
+#include "app/console/SerialLink.h"
 #include "common/Messages.h"
 #include "platform/UiQueue.h"
 #include "programmer/RemoteLink.h"
@@ -108,14 +109,18 @@ void ConsoleLogic::SetupProgrammerLink() {
     link_->SetupRemote((running_.options & OPT_EXEC_PG4UW) != 0);
 }
 
-// The serial link (COMn at 9600 baud, its frames) comes with the serial transport. Until
-// then a configured port cannot be opened: no link is set up, the link LED stays grey.
+// COMn at 9600 baud, 8 data bits, watched by the port's thread, the receiver idle. A port
+// that cannot be opened leaves no serial link (the link LED stays grey).
 bool ConsoleLogic::OpenSerialLink() {
-    SetSerialPortOpen(false);
-    return false;
+    const bool open = serial_->Open(running_.port);
+    SetSerialPortOpen(open);
+    return open;
 }
 
-void ConsoleLogic::DestroySerialPort() { SetSerialPortOpen(false); }
+void ConsoleLogic::DestroySerialPort() {
+    if (serial_) serial_->Close();
+    SetSerialPortOpen(false);
+}
 
 int ConsoleLogic::SendPgCommand(int command) { return link_->SendPgCommand(command); }
 

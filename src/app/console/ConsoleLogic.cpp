@@ -3,6 +3,7 @@
 #include "app/console/ConsoleLink.h"
 #include "app/console/LinerHostImpl.h"
 #include "app/console/ProgrammingCycle.h"
+#include "app/console/SerialLink.h"
 
 #include <cstdio>
 #include <strings.h>
@@ -25,7 +26,8 @@ constexpr const char* kReportBehindNotice = "WORK REPORT BEHIND - retrying";
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleForm& form)
-    : form_(form), cycle_(std::make_unique<ProgrammingCycle>(*this, form)), link_(std::make_unique<ConsoleLink>(*this, form)) {}
+    : form_(form), cycle_(std::make_unique<ProgrammingCycle>(*this, form)), link_(std::make_unique<ConsoleLink>(*this, form)),
+      serial_(std::make_unique<SerialLink>(*this)) {}
 
 ConsoleLogic::~ConsoleLogic() {
     // Release order: the serial port, the programmer client, the remote-control library
@@ -198,10 +200,14 @@ intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
         case msg::WMU_RUN_ENDED: OnRunEnded(); return 0;
         case msg::WMU_WORK_PROJECT: return OnWorkProject(programmer::WorkProjectOf(m));
         case msg::WMU_REMOTE_LINE: return link_ ? link_->OnRemoteLine(m) : 0;
+        case msg::WMU_SERIAL_RX:
+            if (serial_) serial_->OnByte(m.wParam, m.lParam);
+            return 0;
         case msg::WM_COMMAND: OnCommand(static_cast<uint32_t>(m.wParam)); return 0;
         case msg::WM_TIMER:
             if (m.wParam == msg::CYCLE_TIMER) OnCycleTimer();
             else if (m.wParam == msg::REMOTEINTERVAL_TIMER) cycle_->OnRemoteInterval();
+            else if (m.wParam == msg::SERIALINTERVAL_TIMER && serial_) serial_->OnIntervalTimer();
             return 0;
         default: return 0;
     }
@@ -316,7 +322,11 @@ void ConsoleLogic::OnGeneralOptions() {
     LogLine(Format(line, running_.port, running_.options, operation_, running_.together, "opened"));
     const int32_t port = running_.port;
     form_.RunSetupSheet(member_.level == 1, running_, operation_);
-    if (running_.port != port) SetupProgrammerLink();
+    if (running_.port != port) {
+        SetupProgrammerLink();
+        // The link LED follows the new link: a port that did not open must not stay lit.
+        ShowLinkState();
+    }
     SetCommandGroup(2, LinkInUse());
     LogLine(Format(line, running_.port, running_.options, operation_, running_.together, "closed"));
     DialogOpen(false);

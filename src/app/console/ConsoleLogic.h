@@ -18,6 +18,7 @@
 class CLinerHostImpl;
 class ConsoleLink;
 class ProgrammingCycle;
+class SerialLink;
 namespace records {
 class CQuery;
 }
@@ -82,6 +83,8 @@ public:
     // The programmer link and the programming cycle (ConsoleLink.cpp, ProgrammingCycle.cpp).
     ConsoleLink& Link() { return *link_; }
     ProgrammingCycle& Cycle() { return *cycle_; }
+    // The serial link: the port COMn and the frame receiver (SerialLink.cpp).
+    SerialLink& Serial() { return *serial_; }
     // The programmer application: 0 Open, 1 Close, 2 Show, 3 Hide, with its log line.
     int SendPgCommand(int command);
     // The programmer operation (5 verify, 6 program, 7 erase) and the remaining target.
@@ -229,7 +232,7 @@ private:
     void OnCycleTimer();
     // The programming cycle's supervision on each CYCLE_TIMER tick.
     void SuperviseProgramming();
-    // The serial branch of the programmer link set-up (comes with the serial link).
+    // The serial branch of the programmer link set-up, and the port's release.
     bool OpenSerialLink();
     void DestroySerialPort();
     // One attempt of UpdateWorkReport; true when the row was written (WorkReport.cpp).
@@ -270,4 +273,5 @@ private:
     bool serialPortOpen_ = false;
     std::unique_ptr<ProgrammingCycle> cycle_;
     std::unique_ptr<ConsoleLink> link_;
+    std::unique_ptr<SerialLink> serial_;
 };

@@ -4,6 +4,7 @@
 
 #include "app/console/ConsoleLink.h"
 #include "app/console/ConsoleLogic.h"
+#include "app/console/SerialLink.h"
 #include "common/Messages.h"
 #include "platform/Clock.h"
 #include "platform/UiQueue.h"
@@ -125,9 +126,9 @@ bool ProgrammingCycle::BeginProgramming() {
     return true;
 }
 
-// The serial link comes later; until then a start over it goes nowhere and the
-// supervision's time-out fails the device.
-void ProgrammingCycle::SendSerialProgramFrame() {}
+// Without an open port the start goes nowhere and the supervision's time-out fails the
+// device.
+void ProgrammingCycle::SendSerialProgramFrame() { console_.Serial().SendProgramFrame(); }
 
 bool ProgrammingCycle::SetProgramResult(int32_t result) {
     busy_ = false;

@@ -72,7 +72,7 @@ private:
     // The remote-control link alone (not the serial link, not both together).
     bool RemoteLinkAlone() const;
     void StartProgrammingStep();
-    // The serial link's program frame; comes with the serial link.
+    // The program frame on the serial link.
     void SendSerialProgramFrame();
     void CountFail();
     void Alarm(const std::string& text, uint8_t kind, int voice);
