@@ -42,6 +42,8 @@ SerialEngine::SerialEngine(const Options& o, Counts& counts, Outcomes& outcomes,
                       "hwerror"});
     stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, &SerialEngine::Step);
+    pairTimer_.setSingleShot(true);
+    connect(&pairTimer_, &QTimer::timeout, this, &SerialEngine::PairAnswered);
 }
 
 SerialEngine::~SerialEngine() {
@@ -104,12 +106,15 @@ void SerialEngine::HandleByte(uint8_t b) {
         pairFirst_ = b;
     } else if (b == kPositive && first == kPositiveFirst) {
         counts_.Add("positive");
+        PairAnswered();
     } else if (b == kNegative && first == kNegativeFirst) {
         counts_.Add("negative");
         if (resendsLeft_ > 0 && !lastFrame_.empty()) {
             --resendsLeft_;
             counts_.Add("resent");
-            SendStatus(lastFrame_, lastFrame_, true);
+            Transmit(lastFrame_);
+        } else {
+            PairAnswered();  // given up on this frame
         }
     }
     // Any other byte outside a frame means nothing to the programmer.
@@ -134,9 +139,17 @@ void SerialEngine::HandleFrame() {
     }
     counts_.Add("accepted");
     SendBytes(std::string(1, static_cast<char>(kPositive)));
-    // A program frame again while programming (the console missed our frames): the
-    // operation under way goes on.
-    if (!running_) StartOperation();
+    if (running_) {
+        // A program frame again while programming: the console lost our last frame. The
+        // operation under way goes on, and the frame comes again.
+        if (awaitingPair_ && !lastFrame_.empty()) Transmit(lastFrame_);
+        return;
+    }
+    // Idle: whatever the console did not take of the last operation is forgotten.
+    outbox_.clear();
+    awaitingPair_ = false;
+    pairTimer_.stop();
+    StartOperation();
 }
 
 void SerialEngine::StartOperation() {
@@ -191,13 +204,29 @@ void SerialEngine::Finish() {
     emit StateChanged();
 }
 
-// Sends `sent` for the status frame `frame` (they differ under a fault); a negative pair
-// brings `frame` itself, a bounded number of times.
-void SerialEngine::SendStatus(const std::string& frame, const std::string& sent, bool resend) {
-    if (!resend) {
-        lastFrame_ = frame;
-        resendsLeft_ = o_.serialResends;
-    }
+void SerialEngine::SendStatus(const std::string& frame, const std::string& sent) {
+    outbox_.emplace_back(frame, sent);
+    SendNext();
+}
+
+void SerialEngine::SendNext() {
+    if (awaitingPair_ || outbox_.empty()) return;
+    auto [frame, sent] = outbox_.front();
+    outbox_.pop_front();
+    lastFrame_ = frame;
+    resendsLeft_ = o_.serialResends;
+    Transmit(sent);
+}
+
+void SerialEngine::PairAnswered() {
+    awaitingPair_ = false;
+    pairTimer_.stop();
+    SendNext();
+}
+
+// One status frame on the line, with stray bytes before it under the noise fault; then
+// the console's pair is awaited.
+void SerialEngine::Transmit(const std::string& sent) {
     counts_.Add("statusframes");
     std::string bytes;
     if (Strikes(SerialFault::Noise)) {
@@ -210,6 +239,8 @@ void SerialEngine::SendStatus(const std::string& frame, const std::string& sent,
             counts_.Add("noise");
         }
     }
+    awaitingPair_ = true;
+    pairTimer_.start(kPairWaitMs);
     SendBytes(bytes + sent);
 }
 

@@ -7,9 +7,14 @@
 // 0x03 in upper-case hex. The console's pairs: 0x06 0xF9 takes a status frame, 0x14 0xEA
 // asks for it again (re-sent a bounded number of times). A malformed program frame is
 // refused with 0xEA. The faults of Options::serialFault try the console's receiver.
+//
+// The next status frame goes out only once the console has answered the last with its
+// pair (or after kPairWaitMs without one): the console purges its input before each of its
+// writes, so a frame sent while it is answering the one before would be lost.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <random>
 #include <string>
 
@@ -28,6 +33,8 @@ std::string StatusFrame(char c, bool lowerCase = false);
 class SerialEngine : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kPairWaitMs = 2000;
+
     SerialEngine(const Options& o, Counts& counts, Outcomes& outcomes, QObject* parent = nullptr);
     ~SerialEngine() override;
 
@@ -49,7 +56,11 @@ private:
     void StartOperation();
     void Step();
     void Finish();
-    void SendStatus(const std::string& frame, const std::string& sent, bool resend = false);
+    // Queues the status frame `frame`, sent as `sent` (they differ under a fault).
+    void SendStatus(const std::string& frame, const std::string& sent);
+    void SendNext();       // the next queued frame, when no pair is awaited
+    void Transmit(const std::string& sent);
+    void PairAnswered();   // the awaited pair came (or will not): the next frame may go
     void SendBytes(const std::string& bytes);
     bool Strikes(SerialFault fault);
 
@@ -67,6 +78,9 @@ private:
     uint8_t pairFirst_ = 0; // 0x06 or 0x14 waiting for its second byte
     std::string lastFrame_; // the last status frame, as it should have been
     int resendsLeft_ = 0;
+    std::deque<std::pair<std::string, std::string>> outbox_;  // frame, as sent
+    bool awaitingPair_ = false;
+    QTimer pairTimer_;
 
     bool running_ = false;
     int step_ = 0;

@@ -44,8 +44,6 @@ std::string Status(char c, const char* checksum) {
 }
 const std::string kA = Status('A', "A8"), kB = Status('B', "A9"), kR = Status('R', "B9");
 const std::string kGood = Status('G', "AE"), kFail = Status('F', "AD"), kHwError = Status('E', "AC");
-// With --steps 2: acknowledgement, start, one progress frame, ready.
-const std::string kTaken = kAck + kA + kB + kR;
 
 // Readable rendering for failure messages: printable bytes as they are, others as <XX>.
 std::string Show(const std::string& s) {
@@ -178,49 +176,62 @@ struct FaultCase {
     std::map<std::string, int> counts;  // the probe adds one malformed frame and one refusal
 };
 
+// One operation as the console sees it: the program frame taken, then each status frame
+// after the pair that answered the one before (the programmer waits for it).
+std::vector<Exchange> Operation(const std::string& result) {
+    return {{kProgram, kAck + kA}, {kPositivePair, kB}, {kPositivePair, kR}, {kPositivePair, result}};
+}
+std::vector<Exchange> operator+(std::vector<Exchange> a, const std::vector<Exchange>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST_F(PgsimSerial, FramesPairsAndFaultsByteForByte) {
     const std::string cut = kGood.substr(0, 5);
+    const std::vector<Exchange> taken = {{kPositivePair, ""}};
     const std::vector<FaultCase> cases = {
         {"pass", {},
-         {{kProgram, kTaken + kGood}, {kPositivePair, ""}},
-         {{"programframes", 1}, {"accepted", 1}, {"statusframes", 4}, {"positive", 1}, {"good", 1}}},
-        {"fail by the ratio", {"--fail-ratio", "1"},
-         {{kProgram, kTaken + kFail}},
-         {{"fail", 1}, {"good", 0}}},
-        {"hardware error by the ratio", {"--hw-error-ratio", "1"},
-         {{kProgram, kTaken + kHwError}},
-         {{"hwerror", 1}}},
+         Operation(kGood) + taken,
+         {{"programframes", 1}, {"accepted", 1}, {"statusframes", 4}, {"positive", 4}, {"good", 1}}},
+        {"fail by the ratio", {"--fail-ratio", "1"}, Operation(kFail), {{"fail", 1}, {"good", 0}}},
+        {"hardware error by the ratio", {"--hw-error-ratio", "1"}, Operation(kHwError), {{"hwerror", 1}}},
         {"the first fails", {"--fail-first", "1"},
-         {{kProgram, kTaken + kFail}, {kProgram, kTaken + kGood}},
+         Operation(kFail) + taken + Operation(kGood),
          {{"fail", 1}, {"good", 1}, {"programframes", 2}}},
         {"refused twice", {"--serial-fault", "refuse", "--serial-fault-count", "2"},
-         {{kProgram, kRefusal}, {kProgram, kRefusal}, {kProgram, kTaken + kGood}},
+         std::vector<Exchange>{{kProgram, kRefusal}, {kProgram, kRefusal}} + Operation(kGood),
          {{"programframes", 3}, {"refused", 2}, {"accepted", 1}}},
         {"silent once", {"--serial-fault", "silent", "--serial-fault-count", "1"},
-         {{kProgram, ""}, {kProgram, kTaken + kGood}},
+         std::vector<Exchange>{{kProgram, ""}} + Operation(kGood),
          {{"programframes", 2}, {"ignored", 1}, {"accepted", 1}}},
         {"wrong checksum, re-sent on the negative pair", {"--serial-fault", "checksum"},
-         {{kProgram, kTaken + Status('G', "AF")}, {kNegativePair, kGood}, {kPositivePair, ""}},
-         {{"negative", 1}, {"resent", 1}, {"positive", 1}}},
+         Operation(Status('G', "AF")) + std::vector<Exchange>{{kNegativePair, kGood}, {kPositivePair, ""}},
+         {{"negative", 1}, {"resent", 1}, {"positive", 4}}},
         {"frame cut after its status", {"--serial-fault", "cut", "--serial-fault-count", "1"},
-         {{kProgram, kTaken + cut}, {kProgram, kTaken + kGood}},
+         // No pair for half a frame: the console sends the program frame again.
+         Operation(cut) + Operation(kGood),
          {{"programframes", 2}, {"good", 2}}},
         {"unknown status first", {"--serial-fault", "unknown-status"},
-         {{kProgram, kTaken + Status('Z', "C1")}, {kNegativePair, kGood}},
+         Operation(Status('Z', "C1")) + std::vector<Exchange>{{kNegativePair, kGood}},
          {{"negative", 1}, {"resent", 1}}},
         {"lower-case checksum", {"--serial-fault", "lower-case"},
-         {{kProgram, kTaken + Status('G', "ae")}, {kNegativePair, kGood}},
+         Operation(Status('G', "ae")) + std::vector<Exchange>{{kNegativePair, kGood}},
          {{"resent", 1}}},
         {"re-sent a bounded number of times", {"--serial-fault", "checksum", "--serial-resends", "2"},
-         {{kProgram, kTaken + Status('G', "AF")}, {kNegativePair, kGood}, {kNegativePair, kGood},
-          {kNegativePair, ""}},
+         Operation(Status('G', "AF")) +
+             std::vector<Exchange>{{kNegativePair, kGood}, {kNegativePair, kGood}, {kNegativePair, ""}},
          {{"negative", 3}, {"resent", 2}}},
+        {"a status frame waits for the pair of the one before", {},
+         // The probe's refusal comes first: the next frame had not gone out.
+         std::vector<Exchange>{{kProgram, kAck + kA}, {kProbe, kRefusal}, {kPositivePair, kB},
+                               {kNegativePair, kB}, {kPositivePair, kR}},
+         {{"positive", 2}, {"negative", 1}, {"resent", 1}, {"malformed", 1}, {"refused", 1}}},
         {"malformed program frames are refused",
          {},
-         {{std::string("\x01" "02" "\x02" "P" "\x03" "B9" "\x04", 9), kRefusal},
-          {std::string("\x01" "01" "\x02" "P" "\x03" "B7" "\x04", 9), kRefusal},
-          {std::string("\x01" "02" "\x02" "P" "\x03" "B8" "\x05", 9), kRefusal},
-          {std::string("\x01" "02", 3) + kProgram, kRefusal + kTaken + kGood}},
+         std::vector<Exchange>{{std::string("\x01" "02" "\x02" "P" "\x03" "B9" "\x04", 9), kRefusal},
+                               {std::string("\x01" "01" "\x02" "P" "\x03" "B7" "\x04", 9), kRefusal},
+                               {std::string("\x01" "02" "\x02" "P" "\x03" "B8" "\x05", 9), kRefusal},
+                               {std::string("\x01" "02", 3) + kProgram, kRefusal + kAck + kA}},
          {{"malformed", 4}, {"refused", 4}, {"programframes", 1}}},
     };
     for (const FaultCase& c : cases) {
@@ -249,7 +260,11 @@ TEST_F(PgsimSerial, FramesPairsAndFaultsByteForByte) {
 TEST_F(PgsimSerial, NoiseBetweenFramesLeavesTheFramesWhole) {
     StartOnPty({"--serial-fault", "noise", "--random-start", "5"});
     Send(kProgram);
-    const std::string got = ReadUntil(kGood);
+    std::string got;
+    for (const std::string& f : {kA, kB, kR, kGood}) {
+        got += ReadUntil(f);
+        Send(kPositivePair);
+    }
     // Take the frames out: what is left is the acknowledgement and the noise.
     std::string rest = got;
     for (const std::string& f : {kA, kB, kR, kGood}) {
@@ -289,8 +304,10 @@ TEST_F(PgsimSerial, OwnPtyThroughALinkSurvivesTheConsoleClosingIt) {
         ASSERT_GE(console_, 0);
         MakeRaw(console_);
         fd_ = console_;
-        Send(kProgram);
-        EXPECT_EQ(Show(Read(kTaken.size() + kGood.size())), Show(kTaken + kGood));
+        for (const Exchange& e : Operation(kGood)) {
+            Send(e.send);
+            EXPECT_EQ(Show(Read(e.expect.size())), Show(e.expect));
+        }
         close(console_);
         console_ = -1;
     }
