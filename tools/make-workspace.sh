@@ -93,9 +93,12 @@ fi
 
 # [PGSIM]: the programmer simulator fails about one device in ten; with RandomStart=6 the
 # third device is the first to fail.
-# INTERFACE: 0x10000 "Exec pg4uw" (the console starts the programmer application), plus
-# 0x20000 "Voice" when the prompts were made.
-interface=$((0x10000 | (voice ? 0x20000 : 0)))
+# INTERFACE: 0x10000 "Exec pg4uw" (the console starts the programmer application) on the
+# remote link alone, plus 0x20000 "Voice" when the prompts were made. With the serial line
+# pgsim must be there before the console opens COM1, so the demo script starts it.
+exec_pg4uw=0
+if [ "$link" = remote ]; then exec_pg4uw=$((0x10000)); fi
+interface=$((exec_pg4uw | (voice ? 0x20000 : 0)))
 # The serial line: COM1 is the pty link that pgsim makes in the workspace.
 serial_port=0
 together=0
