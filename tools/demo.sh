@@ -40,7 +40,8 @@ stop_pgsim() {
 }
 if [ -n "$link" ]; then
   serial_link="$ws/serial/ttyPGM0"
-  "$build/bin/pgsim" --workspace "$ws" &
+  # In the workspace, as the console would start it: the work files' paths are relative.
+  (cd "$ws" && exec "$build/bin/pgsim" --workspace "$ws") &
   pgsim_pid=$!
   trap stop_pgsim EXIT
   # The console opens COM1 at once: wait (at most 10 s) for pgsim's pty link.

@@ -105,6 +105,10 @@ void CPort::StopThread() {
 void CPort::ClosePort() {
     if (fd_ >= 0) {
         flock(fd_, LOCK_UN);
+        // The exclusive mode belongs to the device, not to our descriptor: it would outlive
+        // us while another program keeps the device open (the programmer's end of a pty)
+        // and refuse the next console that is not root.
+        ioctl(fd_, TIOCNXCL);
         close(fd_);
     }
     fd_ = -1;
