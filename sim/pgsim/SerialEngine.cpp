@@ -38,12 +38,15 @@ SerialEngine::SerialEngine(const Options& o, Counts& counts, Outcomes& outcomes,
     : QObject(parent), o_(o), counts_(counts), outcomes_(outcomes), noise_(o.randomStart + 1),
       faultLeft_(o.serialFaultCount) {
     counts_.Register({"programframes", "accepted", "refused", "malformed", "ignored",
-                      "statusframes", "positive", "negative", "resent", "noise", "good", "fail",
-                      "hwerror"});
+                      "statusframes", "positive", "negative", "resent", "unanswered", "superseded",
+                      "noise", "good", "fail", "hwerror"});
     stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, &SerialEngine::Step);
     pairTimer_.setSingleShot(true);
-    connect(&pairTimer_, &QTimer::timeout, this, &SerialEngine::PairAnswered);
+    connect(&pairTimer_, &QTimer::timeout, this, [this] {
+        counts_.Add("unanswered");
+        PairAnswered();
+    });
 }
 
 SerialEngine::~SerialEngine() {
@@ -146,6 +149,7 @@ void SerialEngine::HandleFrame() {
         return;
     }
     // Idle: whatever the console did not take of the last operation is forgotten.
+    if (awaitingPair_) counts_.Add("superseded");
     outbox_.clear();
     awaitingPair_ = false;
     pairTimer_.stop();

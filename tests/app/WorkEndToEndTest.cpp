@@ -212,7 +212,13 @@ protected:
         EXPECT_EQ(c.at("accepted"), kDevices);
         EXPECT_EQ(c.at("refused"), 0);
         EXPECT_EQ(c.at("negative"), 0);
-        EXPECT_EQ(c.at("positive"), c.at("statusframes"));
+        // Every status frame gets its positive pair, except that the pair of a result may
+        // be lost: the console purges both queues before each write, and on the simulated
+        // clock its next program frame can follow before pgsim has read the pair. That
+        // frame then ends pgsim's wait for the pair.
+        EXPECT_EQ(c.at("positive") + c.at("superseded"), c.at("statusframes"));
+        EXPECT_LE(c.at("superseded"), kDevices);
+        EXPECT_EQ(c.at("unanswered"), 0);
         EXPECT_EQ(c.at("good"), logic->Day().pass);
         EXPECT_EQ(c.at("fail") + c.at("hwerror"), logic->Day().fail);
         EXPECT_EQ(c.at("program"), 0);  // nothing programmed over the remote link

@@ -210,7 +210,7 @@ TEST_F(PgsimSerial, FramesPairsAndFaultsByteForByte) {
         {"frame cut after its status", {"--serial-fault", "cut", "--serial-fault-count", "1"},
          // No pair for half a frame: the console sends the program frame again.
          Operation(cut) + Operation(kGood),
-         {{"programframes", 2}, {"good", 2}}},
+         {{"programframes", 2}, {"good", 2}, {"superseded", 1}, {"unanswered", 0}}},
         {"unknown status first", {"--serial-fault", "unknown-status"},
          Operation(Status('Z', "C1")) + std::vector<Exchange>{{kNegativePair, kGood}},
          {{"negative", 1}, {"resent", 1}}},
