@@ -97,10 +97,11 @@ protected:
     }
     // pgsim on the serial line, started here as the demo script does (the console starts
     // no programmer application for the serial line); returns once its pty link exists.
-    void StartSerialPgsim() {
+    void StartSerialPgsim(const std::vector<std::string>& options = {}) {
         pgsimCounts = (dir / "ws" / "pgsim-counts.txt").string();
         std::vector<std::string> args = {ZORV_PGSIM, "--headless", "--workspace", (dir / "ws").string(),
                                          "--counts", pgsimCounts};
+        args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -164,12 +165,12 @@ protected:
         logic->CreateLineController();
         logic->SetupProgrammerLink();
     }
-    void LoadMachine() {
+    void LoadMachine(int devices = kDevices) {
         ASSERT_TRUE(clock->AdvanceUntil([&] { return (logic->Line().State() & LINE_READY) != 0; }, 10000, 10))
             << form.LogText();
         machine = logic->Machine();
         ASSERT_TRUE(machine);
-        machine->LoadInputTube(kDevices - machine->Snapshot().created);
+        machine->LoadInputTube(devices - machine->Snapshot().created);
         machine->SetTubeCapacity(machine::Tube::Pass, 200);
         machine->SetTubeCapacity(machine::Tube::Fail, 200);
     }
@@ -183,18 +184,20 @@ protected:
         Pump();  // WMU_RUN_ENDED: the work report row is written
     }
     // The console's counts, its fields, the tubes, the machine and its ledger agree.
-    void ExpectCountsAgree() {
+    void ExpectCountsAgree(int devices = kDevices) {
         const int pass = logic->Day().pass;
         const int fail = logic->Day().fail;
-        EXPECT_EQ(pass + fail, kDevices);
-        EXPECT_GT(fail, 0);
-        EXPECT_GT(pass, fail);
+        EXPECT_EQ(pass + fail, devices);
+        if (devices == kDevices) {  // about one in ten fails
+            EXPECT_GT(fail, 0);
+            EXPECT_GT(pass, fail);
+        }
         EXPECT_EQ(form.Field(console::IDC_SUCCESS), std::to_string(pass));
         EXPECT_EQ(form.Field(console::IDC_FAILURE), std::to_string(fail));
         EXPECT_EQ(logic->Line().TubeCount(1), pass);
         EXPECT_EQ(logic->Line().TubeCount(2), fail);
         const machine::MachineSnapshot s = machine->Snapshot();
-        EXPECT_EQ(s.created, kDevices);
+        EXPECT_EQ(s.created, devices);
         EXPECT_EQ(s.Count(machine::Place::PassTube), pass);
         EXPECT_EQ(s.Count(machine::Place::FailTube), fail);
         int inPass = 0, inFail = 0;
@@ -205,19 +208,26 @@ protected:
         EXPECT_EQ(inPass, pass);
         EXPECT_EQ(inFail, fail);
     }
-    // pgsim programmed every device once over the serial line, each frame taken.
-    void ExpectSerialCountsAgree() {
+    // pgsim programmed every device once over the serial line, after `refused` refusals of
+    // the program frame; the console asked `negative` status frames again, and each came.
+    void ExpectSerialCountsAgree(int devices = kDevices, int refused = 0, int negative = 0) {
+        // The pair for the last frame may still be on its way to pgsim.
+        WaitReal([&] {
+            auto n = PgsimCounts();
+            return n["positive"] + n["negative"] + n["superseded"] >= n["statusframes"];
+        }, 3000);
         const auto c = PgsimCounts();
-        EXPECT_EQ(c.at("programframes"), kDevices);
-        EXPECT_EQ(c.at("accepted"), kDevices);
-        EXPECT_EQ(c.at("refused"), 0);
-        EXPECT_EQ(c.at("negative"), 0);
-        // Every status frame gets its positive pair, except that the pair of a result may
-        // be lost: the console purges both queues before each write, and on the simulated
-        // clock its next program frame can follow before pgsim has read the pair. That
-        // frame then ends pgsim's wait for the pair.
-        EXPECT_EQ(c.at("positive") + c.at("superseded"), c.at("statusframes"));
-        EXPECT_LE(c.at("superseded"), kDevices);
+        EXPECT_EQ(c.at("programframes"), devices + refused);
+        EXPECT_EQ(c.at("accepted"), devices);
+        EXPECT_EQ(c.at("refused"), refused);
+        EXPECT_EQ(c.at("negative"), negative);
+        EXPECT_EQ(c.at("resent"), negative);
+        // Every status frame gets its pair, except that the pair of a result may be lost:
+        // the console purges both queues before each write, and on the simulated clock its
+        // next program frame can follow before pgsim has read the pair. That frame then
+        // ends pgsim's wait for the pair.
+        EXPECT_EQ(c.at("positive") + c.at("negative") + c.at("superseded"), c.at("statusframes"));
+        EXPECT_LE(c.at("superseded"), devices);
         EXPECT_EQ(c.at("unanswered"), 0);
         EXPECT_EQ(c.at("good"), logic->Day().pass);
         EXPECT_EQ(c.at("fail") + c.at("hwerror"), logic->Day().fail);
@@ -346,5 +356,40 @@ TEST_F(WorkEndToEnd, AHundredDevicesOverBothLinksLoadRemotelyProgramSeriallyAndA
     EXPECT_EQ(RowCount(), 1);
     ExpectProjectLogOfThePasses(project.folder);
 }
+
+// The console's frame receiver against pgsim's faults, a run of devices each: what the
+// receiver must take in its stride costs no device and no count.
+struct SerialFaultRow {
+    const char* name;
+    std::vector<std::string> options;
+    int refused;        // program frames refused in all
+    bool askedAgain;    // every result frame is asked for again by a negative pair
+};
+
+class SerialFaults : public WorkEndToEnd, public ::testing::WithParamInterface<SerialFaultRow> {};
+
+TEST_P(SerialFaults, EveryDeviceIsCountedOnce) {
+    constexpr int kRunDevices = 20;
+    const SerialFaultRow& row = GetParam();
+    WriteIni("INTERFACE=0\r\nPORT=1\r\n", "TOGETHER=0\r\n");
+    StartSerialPgsim(row.options);
+    StartConsole();
+    ASSERT_TRUE(logic->Serial().IsOpen()) << form.LogText();
+    LoadMachine(kRunDevices);
+    RunTheTube();
+    ExpectCountsAgree(kRunDevices);
+    ExpectSerialCountsAgree(kRunDevices, row.refused, row.askedAgain ? kRunDevices : 0);
+    EXPECT_EQ(form.LogText().find("ALM > Serial"), std::string::npos) << form.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SerialFaults,
+    ::testing::Values(SerialFaultRow{"StrayBytesBetweenFrames", {"--serial-fault", "noise"}, 0, false},
+                      SerialFaultRow{"WrongChecksum", {"--serial-fault", "checksum"}, 0, true},
+                      SerialFaultRow{"LowerCaseChecksum", {"--serial-fault", "lower-case"}, 0, true},
+                      SerialFaultRow{"UnknownStatus", {"--serial-fault", "unknown-status"}, 0, true},
+                      SerialFaultRow{"RefusedFiveTimes",
+                                     {"--serial-fault", "refuse", "--serial-fault-count", "5"}, 5, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
