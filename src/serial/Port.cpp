@@ -300,6 +300,9 @@ void CPort::WriteSendBuffer() {
         // Whatever happens below, the text is done with.
         const std::size_t len = sendLength_;
         sendLength_ = 0;
+        // A send event left over from a text already written: nothing to write, and no
+        // purge of the input either.
+        if (len == 0) return;
         if (gone_ || fd_ < 0) {
             platform::Trace("Serial port gone: text not sent\n");
             return;

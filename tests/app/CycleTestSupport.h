@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -66,6 +67,11 @@ public:
     void SetStatusNotice(const std::string& n) override { notice = n; }
     bool AskQuestion(const std::string&, const std::string&) override { return false; }
     platform::MessageTarget* EmergencyButton() override { return nullptr; }
+    // The setup sheet: the test edits the running settings as the operator would.
+    void RunSetupSheet(bool, settings::RunningSettings& running, int32_t&) override {
+        if (onSetupSheet) onSetupSheet(running);
+    }
+    std::function<void(settings::RunningSettings&)> onSetupSheet;
 
     std::string notice;  // the status bar's notice
 

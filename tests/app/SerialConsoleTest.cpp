@@ -240,10 +240,32 @@ TEST_F(SerialConsole, TogetherTheSerialLinkStartsTheProgrammingBesideTheRemoteLi
     logic->SetupProgrammerLink();
     ASSERT_TRUE(logic->Serial().IsOpen());
     EXPECT_NE(logic->Running().options & OPT_REMOTE_LINK, 0u);
+    // A work project of two files, loaded by the remote link.
+    const std::filesystem::path folder = dir / "ws" / "A123";
+    std::filesystem::create_directories(folder);
+    logic->WorkFiles().Replace(folder.string(), ".hex", false, {{"a.hex", false}, {"b.hex", false}});
+    logic->SetProjectLoaded(true);
     InsertAndStart();
     EXPECT_EQ(PeerRead(9), kFrame);
     PeerWrite("\xF9" + kPassFrame);
     ASSERT_TRUE(PumpUntil([&] { return logic->Day().pass == 1; }));
+    EXPECT_EQ(PeerRead(2), kAck);
+    // The passed file is in the project log and the next one is current.
+    EXPECT_EQ(logic->WorkFiles().currentFile, "b.hex");
+    EXPECT_TRUE(std::filesystem::exists(folder / "eprj.log"));
+    EXPECT_NE(form.LogText().find("SAV : a.hex("), std::string::npos) << form.LogText();
+}
+
+TEST_F(SerialConsole, TheSerialLinkAloneLeavesTheWorkFilesAsTheyAre) {
+    const std::filesystem::path folder = dir / "ws" / "A123";
+    std::filesystem::create_directories(folder);
+    logic->WorkFiles().Replace(folder.string(), ".hex", false, {{"a.hex", false}, {"b.hex", false}});
+    logic->SetProjectLoaded(true);
+    InsertAndStart();
+    Bytes(kPassFrame);
+    EXPECT_EQ(logic->Day().pass, 1);
+    EXPECT_EQ(logic->WorkFiles().currentFile, "a.hex");
+    EXPECT_FALSE(std::filesystem::exists(folder / "eprj.log"));
 }
 
 TEST_F(SerialConsole, APortThatCannotBeOpenedLeavesNoLinkAndStartsGoNowhere) {
@@ -261,6 +283,25 @@ TEST_F(SerialConsole, APortThatCannotBeOpenedLeavesNoLinkAndStartsGoNowhere) {
     // The programming time-out fails the device.
     clock->Advance(15000);
     EXPECT_EQ(logic->GetZifState(), ZIF_FAIL);
+}
+
+TEST_F(SerialConsole, TheSetupSheetChangingThePortSetsTheLinkAndItsLedUpAgain) {
+    line.state = LINE_READY;
+    struct Step {
+        int32_t port;
+        bool open;
+    } steps[] = {{2, false}, {1, true}, {2, false}};
+    for (const Step& s : steps) {
+        form.onSetupSheet = [&](settings::RunningSettings& r) { r.port = s.port; };
+        logic->OnCommand(ID_GENERAL_OPTIONS);
+        EXPECT_EQ(logic->Serial().IsOpen(), s.open) << s.port;
+        EXPECT_EQ(Led(ConsoleForm::Led::Link), s.open) << s.port;
+    }
+    // The same port again: the link is left as it is.
+    form.onSetupSheet = [&](settings::RunningSettings& r) { r.port = 2; };
+    logic->OnCommand(ID_GENERAL_OPTIONS);
+    EXPECT_EQ(form.Count("ERR > CreateFile Failed with following error\nNo such file or directory\nPort:2\n"), 2)
+        << form.LogText();
 }
 
 // The link is set up again (the setup sheet changed the port) while the port's thread is

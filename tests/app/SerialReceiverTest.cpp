@@ -268,9 +268,9 @@ TEST_F(Receiver, MoreThanTenBytesWithoutAnEndLeaveItIdle) {
     EXPECT_FALSE(rx.InFrame());
 }
 
-// A fixed-seed byte stream of noise, good frames, corrupted and cut frames and refusal
-// bursts. The generator records what it embedded; the receiver must answer and act on
-// exactly the good frames and the full refusal bursts.
+// A byte stream (a generator with a fixed start) of noise, good frames, corrupted and cut
+// frames and refusal bursts. The generator records what it embedded; the receiver must
+// answer and act on exactly the good frames and the full refusal bursts.
 TEST_F(Receiver, RandomStreamGivesResultsOnlyForExactFrames) {
     std::mt19937 gen(20261218);
     auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };

@@ -382,6 +382,29 @@ TEST_F(PortTest, ASendPurgesUnreadInput) {
     EXPECT_EQ(owner_.Bytes(), "AD");
 }
 
+TEST_F(PortTest, TextsSentBeforeTheThreadWritesGoOutOneAfterTheOther) {
+    // Both texts are given while the thread waits for 'A' to be handled: neither is lost.
+    owner_.onByte = [&](unsigned char b) {
+        if (b != 'A') return;
+        port_->Send("\x06\xF9");
+        port_->Send("\x01" "02\x02P\x03" "B8\x04");
+    };
+    OpenAndMonitor();
+    ToPort("A");
+    EXPECT_EQ(FromPort(11), "\x06\xF9\x01" "02\x02P\x03" "B8\x04");
+    // The buffer holds 1023 bytes at most, what is given beyond them is cut.
+    owner_.onByte = [&](unsigned char b) {
+        if (b != 'B') return;
+        port_->Send(std::string(1000, 'x').c_str());
+        port_->Send(std::string(100, 'y').c_str());
+    };
+    ToPort("B");
+    EXPECT_EQ(FromPort(1023), std::string(1000, 'x') + std::string(23, 'y'));
+    // Once written, the next text starts the buffer afresh.
+    ui_->Invoke([&] { port_->Send("z"); });
+    EXPECT_EQ(FromPort(1), "z");
+}
+
 struct SendCase {
     const char* name;
     std::string text;

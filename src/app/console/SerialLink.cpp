@@ -62,10 +62,10 @@ void SerialLink::OnSerialResult(int32_t result) {
     // A result when no device is programming was answered and is dropped here.
     if (!cycle.SetProgramResult(ZIF_PASS)) return;
     cycle.CountDownTarget();
-    // With the remote-control link beside (together), the work project runs on: the file
-    // goes into the project log and the next one is loaded for the next device. Without a
-    // loaded project this does nothing.
-    console_.AdvanceWorkFile();
+    // With the remote-control link beside (together) the results come only from here, yet
+    // the remote link loads the work files: the file goes into the project log and the
+    // next one is loaded for the next device, as after a pass over the remote link.
+    if (console_.LinkInUse()) console_.AdvanceWorkFile();
 }
 
 void SerialLink::SerialLog(const std::string& text, LogKind kind) { console_.LogLineKind(text, kind); }
