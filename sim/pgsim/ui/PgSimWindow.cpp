@@ -9,8 +9,8 @@
 
 namespace pgsim {
 
-Window::Window(Engine& engine, SerialEngine* serial, QWidget* parent)
-    : QWidget(parent), engine_(engine), serial_(serial), line_(new QLabel), link_(new QLabel), device_(new QLabel),
+Window::Window(Engine& engine, SerialEngine* serial, bool remote, QWidget* parent)
+    : QWidget(parent), engine_(engine), serial_(serial), remote_(remote), line_(new QLabel), link_(new QLabel), device_(new QLabel),
       checksum_(new QLabel), result_(new QLabel), progress_(new QProgressBar),
       counts_(new QLabel) {
     setWindowTitle("pgsim - programmer simulator (not a real programmer)");
@@ -32,7 +32,9 @@ Window::Window(Engine& engine, SerialEngine* serial, QWidget* parent)
 }
 
 void Window::Refresh() {
-    link_->setText(engine_.Connected() ? "connected" : "waiting for the console");
+    link_->setText(engine_.Connected() ? "connected"
+                   : remote_           ? "waiting for the console"
+                                       : "remote link not used");
     device_->setText(QString::fromStdString(engine_.Manufacturer() + " " + engine_.Device()));
     checksum_->setText(QString::asprintf("%08X", engine_.Checksum()));
     if (serial_) {

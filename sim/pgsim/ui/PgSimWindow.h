@@ -14,14 +14,15 @@ class SerialEngine;
 class Window : public QWidget {
     Q_OBJECT
 public:
-    // serial: the serial line when one is in use, else null.
-    Window(Engine& engine, SerialEngine* serial, QWidget* parent = nullptr);
+    // serial: the serial line when one is in use, else null; remote: the remote link runs.
+    Window(Engine& engine, SerialEngine* serial, bool remote, QWidget* parent = nullptr);
 
 private:
     void Refresh();
 
     Engine& engine_;
     SerialEngine* serial_;
+    bool remote_;
     QLabel* line_;
     QLabel* link_;
     QLabel* device_;

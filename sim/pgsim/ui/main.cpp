@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
                      Qt::QueuedConnection);
     std::unique_ptr<pgsim::Window> window;
     if (!o.headless) {
-        window = std::make_unique<pgsim::Window>(engine, serial.get());
+        window = std::make_unique<pgsim::Window>(engine, serial.get(), o.RemoteLink());
         window->show();
     }
     pgsim::Window* shown = window.get();
