@@ -81,19 +81,32 @@ protected:
     }
     // Runs the machine until pred holds: the simulated clock in 5 ms steps, standing still
     // while the programmer answers. Bounded in simulated and in real time.
-    bool Run(const std::function<bool()>& pred, int64_t maxSimMs) {
+    // A programmer that may stay silent (silentOk): when no answer has come for 1 s of real
+    // time, the simulated clock runs on without waiting, so that the console's own timers
+    // act, until pgsim has received a new program frame.
+    bool Run(const std::function<bool()>& pred, int64_t maxSimMs, bool silentOk = false) {
         const uint32_t start = platform::NowMs();
         const auto realEnd = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        int stalledAt = -1;  // pgsim's program frames when the programmer fell silent
         while (!pred()) {
             if (platform::NowMs() - start > maxSimMs || std::chrono::steady_clock::now() > realEnd) return false;
             queue->ProcessPending();
-            if (WaitingForTheProgrammer()) {
-                if (!WaitReal([&] { return !WaitingForTheProgrammer(); }, 10000)) return false;
+            if (stalledAt >= 0 && ProgramFramesReceived() > stalledAt) stalledAt = -1;
+            if (WaitingForTheProgrammer() && stalledAt < 0) {
+                if (!WaitReal([&] { return !WaitingForTheProgrammer(); }, silentOk ? 1000 : 10000)) {
+                    if (!silentOk) return false;
+                    stalledAt = ProgramFramesReceived();
+                }
                 continue;
             }
             clock->Advance(5);
         }
         return true;
+    }
+    int ProgramFramesReceived() const {
+        if (pgsimCounts.empty()) return 0;
+        auto c = PgsimCounts();
+        return c["programframes"];
     }
     // pgsim on the serial line, started here as the demo script does (the console starts
     // no programmer application for the serial line); returns once its pty link exists.
@@ -175,12 +188,13 @@ protected:
         machine->SetTubeCapacity(machine::Tube::Fail, 200);
     }
     // Start and Tube End, then the run to its end.
-    void RunTheTube() {
+    void RunTheTube(bool silentOk = false) {
         logic->OnStart();
         ASSERT_TRUE(logic->Line().State() & LINE_RUN) << form.LogText();
         form.checked[console::IDC_TUBE_END] = true;
         logic->OnTubeEnd();
-        ASSERT_TRUE(Run([&] { return (logic->Line().State() & LINE_READY) != 0; }, 3'600'000)) << form.LogText();
+        ASSERT_TRUE(Run([&] { return (logic->Line().State() & LINE_READY) != 0; }, 3'600'000, silentOk))
+            << form.LogText();
         Pump();  // WMU_RUN_ENDED: the work report row is written
     }
     // The console's counts, its fields, the tubes, the machine and its ledger agree.
@@ -210,15 +224,18 @@ protected:
     }
     // pgsim programmed every device once over the serial line, after `refused` refusals of
     // the program frame; the console asked `negative` status frames again, and each came.
-    void ExpectSerialCountsAgree(int devices = kDevices, int refused = 0, int negative = 0) {
+    // `again`: program frames the console sent again after a silence, of which `lost`
+    // started an operation whose result never reached the console.
+    void ExpectSerialCountsAgree(int devices = kDevices, int refused = 0, int negative = 0, int again = 0,
+                                 int lost = 0) {
         // The pair for the last frame may still be on its way to pgsim.
         WaitReal([&] {
             auto n = PgsimCounts();
             return n["positive"] + n["negative"] + n["superseded"] >= n["statusframes"];
         }, 3000);
         const auto c = PgsimCounts();
-        EXPECT_EQ(c.at("programframes"), devices + refused);
-        EXPECT_EQ(c.at("accepted"), devices);
+        EXPECT_EQ(c.at("programframes"), devices + refused + again);
+        EXPECT_EQ(c.at("accepted"), devices + lost);
         EXPECT_EQ(c.at("refused"), refused);
         EXPECT_EQ(c.at("negative"), negative);
         EXPECT_EQ(c.at("resent"), negative);
@@ -229,8 +246,12 @@ protected:
         EXPECT_EQ(c.at("positive") + c.at("negative") + c.at("superseded"), c.at("statusframes"));
         EXPECT_LE(c.at("superseded"), devices);
         EXPECT_EQ(c.at("unanswered"), 0);
-        EXPECT_EQ(c.at("good"), logic->Day().pass);
-        EXPECT_EQ(c.at("fail") + c.at("hwerror"), logic->Day().fail);
+        if (lost == 0) {
+            EXPECT_EQ(c.at("good"), logic->Day().pass);
+            EXPECT_EQ(c.at("fail") + c.at("hwerror"), logic->Day().fail);
+        } else {
+            EXPECT_EQ(c.at("good") + c.at("fail") + c.at("hwerror"), devices + lost);
+        }
         EXPECT_EQ(c.at("program"), 0);  // nothing programmed over the remote link
     }
     // eprj.log lists the passed files in order: each device after a failure got the same
@@ -364,6 +385,8 @@ struct SerialFaultRow {
     std::vector<std::string> options;
     int refused;        // program frames refused in all
     bool askedAgain;    // every result frame is asked for again by a negative pair
+    int again = 0;      // program frames sent again after a silence
+    int lost = 0;       // operations whose result did not reach the console
 };
 
 class SerialFaults : public WorkEndToEnd, public ::testing::WithParamInterface<SerialFaultRow> {};
@@ -376,9 +399,9 @@ TEST_P(SerialFaults, EveryDeviceIsCountedOnce) {
     StartConsole();
     ASSERT_TRUE(logic->Serial().IsOpen()) << form.LogText();
     LoadMachine(kRunDevices);
-    RunTheTube();
+    RunTheTube(row.again > 0);
     ExpectCountsAgree(kRunDevices);
-    ExpectSerialCountsAgree(kRunDevices, row.refused, row.askedAgain ? kRunDevices : 0);
+    ExpectSerialCountsAgree(kRunDevices, row.refused, row.askedAgain ? kRunDevices : 0, row.again, row.lost);
     EXPECT_EQ(form.LogText().find("ALM > Serial"), std::string::npos) << form.LogText();
 }
 
@@ -389,7 +412,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SerialFaultRow{"LowerCaseChecksum", {"--serial-fault", "lower-case"}, 0, true},
                       SerialFaultRow{"UnknownStatus", {"--serial-fault", "unknown-status"}, 0, true},
                       SerialFaultRow{"RefusedFiveTimes",
-                                     {"--serial-fault", "refuse", "--serial-fault-count", "5"}, 5, false}),
+                                     {"--serial-fault", "refuse", "--serial-fault-count", "5"}, 5, false},
+                      // After 1 s of silence the console sends the program frame again.
+                      SerialFaultRow{"SilentOnce", {"--serial-fault", "silent", "--serial-fault-count", "1"}, 0,
+                                     false, 1, 0},
+                      SerialFaultRow{"ResultCutInTheMiddle", {"--serial-fault", "cut", "--serial-fault-count", "1"},
+                                     0, false, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
