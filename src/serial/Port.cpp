@@ -308,7 +308,10 @@ void CPort::WriteSendBuffer() {
             return;
         }
         if (rtsMode_ == 1) ModemLines(fd_, TIOCM_RTS, true);
-        tcflush(fd_, TCIOFLUSH);
+        // The unread input goes. Our own output stays: write() returns once the kernel has
+        // the bytes, not once they are on the line, so purging it too would cut the last
+        // text short (a pair answered just before a program frame).
+        tcflush(fd_, TCIFLUSH);
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(kWriteConstantMs + kWriteMultiplierMs * int64_t(len));
         std::size_t done = 0;

@@ -239,12 +239,10 @@ protected:
         EXPECT_EQ(c.at("refused"), refused);
         EXPECT_EQ(c.at("negative"), negative);
         EXPECT_EQ(c.at("resent"), negative);
-        // Every status frame gets its pair, except that the pair of a result may be lost:
-        // the console purges both queues before each write, and on the simulated clock its
-        // next program frame can follow before pgsim has read the pair. That frame then
-        // ends pgsim's wait for the pair.
+        // Every status frame gets its pair; a frame cut short gets none, and the wait for
+        // it ends with the next program frame.
         EXPECT_EQ(c.at("positive") + c.at("negative") + c.at("superseded"), c.at("statusframes"));
-        EXPECT_LE(c.at("superseded"), devices);
+        EXPECT_EQ(c.at("superseded"), lost);
         EXPECT_EQ(c.at("unanswered"), 0);
         if (lost == 0) {
             EXPECT_EQ(c.at("good"), logic->Day().pass);
