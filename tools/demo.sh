@@ -3,6 +3,13 @@
 # simulated machine, the programmer simulator (started by the console) and an SQLite
 # records database. An existing workspace is kept as it is; delete ./demo to start afresh.
 #
+#   tools/demo.sh [--serial | --together] [console options]
+#
+# --serial: the programmer over the serial line alone, in the workspace ./demo-serial;
+# --together: the serial line and the remote link, in ./demo-together. pgsim makes the
+# serial line's pty (the link serial/ttyPGM0 in the workspace, COM1 to the console), so
+# this script starts it before the console and stops it when the console has ended.
+#
 # With a display the console is the interactive demo: log in as "demo" with the password
 # "kolvar7100" (DEMO_ID / DEMO_PASSWORD choose others when the workspace is made).
 # Without a display it runs the demo unattended (zorvcons --autorun): it logs in, applies the
@@ -11,20 +18,52 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build"
-ws="${ZORV_DEMO:-$top/demo}"
+link=""
+case "${1:-}" in
+  --serial|--together) link="${1#--}"; shift ;;
+esac
+ws="${ZORV_DEMO:-$top/demo${link:+-$link}}"
 "$top/tools/build.sh" "$build"
 
 if [ ! -f "$ws/ZorvCons.ini" ]; then
   mkdir -p "$ws"
-  "$top/tools/make-workspace.sh" "$ws" "$build/bin"
+  "$top/tools/make-workspace.sh" ${link:+--$link} "$ws" "$build/bin"
 fi
 
+pgsim_pid=""
+stop_pgsim() {
+  if [ -n "$pgsim_pid" ] && kill -0 "$pgsim_pid" 2>/dev/null; then
+    kill -TERM "$pgsim_pid" 2>/dev/null || true
+    wait "$pgsim_pid" 2>/dev/null || true
+  fi
+  pgsim_pid=""
+}
+if [ -n "$link" ]; then
+  serial_link="$ws/serial/ttyPGM0"
+  # In the workspace, as the console would start it: the work files' paths are relative.
+  (cd "$ws" && exec "$build/bin/pgsim" --workspace "$ws") &
+  pgsim_pid=$!
+  trap stop_pgsim EXIT
+  # The console opens COM1 at once: wait (at most 10 s) for pgsim's pty link.
+  for _ in $(seq 100); do
+    if [ -L "$serial_link" ] || ! kill -0 "$pgsim_pid" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if [ ! -L "$serial_link" ]; then
+    echo "demo: pgsim did not make the serial line $serial_link" >&2
+    exit 1
+  fi
+fi
+
+rc=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo: no display: the demo runs unattended in $ws"
   # The password goes on standard input, never on the command line.
   printf '%s\n' "${DEMO_PASSWORD:-kolvar7100}" |
-    QT_QPA_PLATFORM=offscreen "$build/bin/zorvcons" --workspace "$ws" --autorun "${DEMO_ID:-demo}" "$@"
-  exit
+    QT_QPA_PLATFORM=offscreen "$build/bin/zorvcons" --workspace "$ws" --autorun "${DEMO_ID:-demo}" "$@" || rc=$?
+  exit "$rc"
 fi
 echo "demo: workspace $ws; log in as '${DEMO_ID:-demo}' (password 'kolvar7100' unless DEMO_PASSWORD was set)"
-exec "$build/bin/zorvcons" --workspace "$ws" "$@"
+if [ -z "$link" ]; then exec "$build/bin/zorvcons" --workspace "$ws" "$@"; fi
+"$build/bin/zorvcons" --workspace "$ws" "$@" || rc=$?
+exit "$rc"

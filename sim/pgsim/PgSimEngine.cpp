@@ -16,10 +16,10 @@
 namespace pgsim {
 
 namespace {
-const char* const kCountKeys[] = {"connects", "lines", "program", "verify", "erase", "stop",
-                                  "status", "loadproject", "loadfile", "show", "hide", "close",
-                                  "counts", "unknown", "good", "fail", "hwerror", "stopped",
-                                  "raised"};
+constexpr std::initializer_list<const char*> kCountKeys = {
+    "connects", "lines",   "program", "verify", "erase",  "stop",    "status",
+    "loadproject", "loadfile", "show", "hide", "close",  "counts",  "unknown",
+    "good",     "fail",    "hwerror", "stopped", "raised"};
 
 std::string Hex8(uint32_t v) {
     char buf[16];
@@ -36,11 +36,11 @@ std::string Serial(const std::string& mode, uint32_t n) {
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 }  // namespace
 
-Engine::Engine(const Options& o, QObject* parent)
-    : QObject(parent), o_(o), random_(o.randomStart), failFirstLeft_(o.failFirst),
-      starter_(::getppid()), manufacturer_(o.manufacturer), device_(o.device),
-      visible_(!o.headless) {
-    for (const char* k : kCountKeys) counts_[k] = 0;
+Engine::Engine(const Options& o, Counts& counts, Outcomes& outcomes, QObject* parent)
+    : QObject(parent), o_(o), counts_(counts), outcomes_(outcomes), starter_(::getppid()),
+      manufacturer_(o.manufacturer), device_(o.device), visible_(!o.headless) {
+    counts_.Register(kCountKeys);
+    counts_.SetTail([this] { return std::string("visible=") + (visible_ ? "1" : "0"); });
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &Engine::TryConnect);
     stepTimer_.setSingleShot(true);
@@ -49,11 +49,12 @@ Engine::Engine(const Options& o, QObject* parent)
 
 Engine::~Engine() {
     Disconnect();
-    WriteCounts();
+    counts_.Write();
+    counts_.SetTail(nullptr);  // the tail names this engine's state
 }
 
 void Engine::Begin() {
-    WriteCounts();
+    counts_.Write();
     connectTimer_.start(o_.connectDelayMs);
 }
 
@@ -271,16 +272,10 @@ void Engine::Step() {
 }
 
 void Engine::Finish() {
-    std::string word;
-    if (failFirstLeft_ > 0) {
-        --failFirstLeft_;
-        word = "oprFail";
-    } else {
-        double r = std::uniform_real_distribution<double>(0.0, 1.0)(random_);
-        word = r < o_.hwErrorRatio ? "oprHWError"
-               : r < o_.hwErrorRatio + o_.failRatio ? "oprFail"
-                                                    : "oprGood";
-    }
+    const Outcome outcome = outcomes_.Next();
+    const std::string word = outcome == Outcome::Good   ? "oprGood"
+                             : outcome == Outcome::Fail ? "oprFail"
+                                                        : "oprHWError";
     Count(word == "oprGood" ? "good" : word == "oprFail" ? "fail" : "hwerror");
     bool programmed = opCode_ == 6 && word == "oprGood";
     opCode_ = 0;
@@ -333,33 +328,8 @@ void Engine::Load(bool project, const std::string& path) {
 }
 
 // Counted before any answer goes out, so whoever sees the answer finds the count.
-void Engine::Count(const std::string& key) {
-    ++counts_[key];
-    WriteCounts();
-}
+void Engine::Count(const std::string& key) { counts_.Add(key); }
 
-std::string Engine::CountsText() const {
-    std::string s;
-    for (const char* k : kCountKeys) {
-        if (!s.empty()) s += ' ';
-        s += std::string(k) + "=" + std::to_string(counts_.at(k));
-    }
-    s += std::string(" visible=") + (visible_ ? "1" : "0");
-    return s;
-}
-
-// Written whole and renamed into place, so a reader never sees half a file.
-void Engine::WriteCounts() const {
-    if (o_.countsFile.empty()) return;
-    std::string tmp = o_.countsFile + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return;
-    std::string text = CountsText();
-    for (char& c : text)
-        if (c == ' ') c = '\n';
-    std::fprintf(f, "%s\n", text.c_str());
-    std::fclose(f);
-    std::rename(tmp.c_str(), o_.countsFile.c_str());
-}
+std::string Engine::CountsText() const { return counts_.Text(); }
 
 }  // namespace pgsim

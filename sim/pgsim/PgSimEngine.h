@@ -4,11 +4,11 @@
 // Qt Core only; the window (ui/) watches it through its signals.
 #include <QObject>
 #include <QTimer>
-#include <map>
-#include <random>
 #include <string>
 #include <sys/types.h>
 
+#include "sim/pgsim/Counts.h"
+#include "sim/pgsim/Outcomes.h"
 #include "sim/pgsim/PgSimOptions.h"
 
 class QSocketNotifier;
@@ -18,7 +18,8 @@ namespace pgsim {
 class Engine : public QObject {
     Q_OBJECT
 public:
-    explicit Engine(const Options& o, QObject* parent = nullptr);
+    // The counts and the results are shared with the serial line when both run.
+    Engine(const Options& o, Counts& counts, Outcomes& outcomes, QObject* parent = nullptr);
     ~Engine() override;
 
     void Begin();  // first connect, after the configured delay
@@ -54,7 +55,6 @@ private:
     void Finish();
     void Load(bool project, const std::string& path);
     void Count(const std::string& key);
-    void WriteCounts() const;
     void Complain(const std::string& text);
     bool StarterGone() const;
 
@@ -64,9 +64,8 @@ private:
     QTimer connectTimer_;
     QTimer stepTimer_;
     std::string in_;
-    std::mt19937 random_;
-    std::map<std::string, int> counts_;
-    int failFirstLeft_;
+    Counts& counts_;
+    Outcomes& outcomes_;
     pid_t starter_;              // the process that started us (the console when launched)
     bool closeReceived_ = false; // told to close: the next loss of the connection ends us
     std::string lastComplaint_;  // the last connect problem, said once on stderr

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "remotelib/Handshake.h"
 #include "settings/Keys.h"
@@ -26,10 +27,13 @@ bool ToRatio(const std::string& s, double& out) {
     return true;
 }
 
-std::string InWorkspace(const Options& o, const std::string& path) {
-    if (path.empty() || path[0] == '/' || o.workspace.empty() || o.workspace == ".") return path;
-    return o.workspace + "/" + path;
-}
+std::string InWorkspace(const Options& o, const std::string& path) { return o.InWorkspace(path); }
+
+constexpr std::pair<const char*, SerialFault> kFaultNames[] = {
+    {"none", SerialFault::None},         {"silent", SerialFault::Silent},
+    {"refuse", SerialFault::Refuse},     {"checksum", SerialFault::Checksum},
+    {"cut", SerialFault::Cut},           {"unknown-status", SerialFault::UnknownStatus},
+    {"lower-case", SerialFault::LowerCase}, {"noise", SerialFault::Noise}};
 
 void ReadIni(Options& o) {
     settings::IniFile ini(InWorkspace(o, o.iniPath));
@@ -51,13 +55,36 @@ void ReadIni(Options& o) {
     o.loadFail = ini.GetInt(s, "LoadFail", 0) != 0;
     o.manufacturer = ini.GetString(s, "Manufacturer", o.manufacturer, 128);
     o.device = ini.GetString(s, "Device", o.device, 128);
+    o.serialPath = ini.GetString(s, "Serial", "", 256);
+    o.serialPty = ini.GetString(s, "SerialPty", "", 256);
+    SerialFaultNamed(ini.GetString(s, "SerialFault", "none", 32), o.serialFault);
+    o.serialFaultCount = ini.GetInt(s, "SerialFaultCount", 0);
+    o.serialResends = ini.GetInt(s, "SerialResends", o.serialResends);
+    o.remote = settings::keys::Together.Read(ini) > 0;
     if (o.steps < 1) o.steps = 1;
     if (o.opTimeMs < 0) o.opTimeMs = 0;
+    if (o.serialFaultCount < 0) o.serialFaultCount = 0;
+    if (o.serialResends < 0) o.serialResends = 0;
 }
 
 }  // namespace
 
-std::string Options::KeyPath() const { return InWorkspace(*this, remoteauth::kKeyFileName); }
+bool SerialFaultNamed(const std::string& name, SerialFault& out) {
+    for (const auto& f : kFaultNames) {
+        if (name == f.first) {
+            out = f.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Options::InWorkspace(const std::string& path) const {
+    if (path.empty() || path[0] == '/' || workspace.empty() || workspace == ".") return path;
+    return workspace + "/" + path;
+}
+
+std::string Options::KeyPath() const { return InWorkspace(remoteauth::kKeyFileName); }
 
 std::string Usage() {
     return "usage: pgsim [/enableremote:autoanswer] [options]\n"
@@ -82,6 +109,15 @@ std::string Usage() {
            "  --device MAKER:NAME   the current device (Kolvar:KV24C16)\n"
            "  --counts FILE         write the counts of received commands to FILE\n"
            "  --headless            run without a window\n"
+           "serial line (9600 8N1, the frame protocol):\n"
+           "  --serial PATH         speak on this serial device ([PGSIM] Serial)\n"
+           "  --serial-pty LINK     make a pty and link LINK to its end for the console\n"
+           "                        ([PGSIM] SerialPty; removed at the end)\n"
+           "  --serial-fault NAME   silent, refuse, checksum, cut, unknown-status, lower-case,\n"
+           "                        noise or none ([PGSIM] SerialFault)\n"
+           "  --serial-fault-count N  the fault strikes N times, 0: always (0)\n"
+           "  --serial-resends N    re-sends of a status frame on negative pairs (3)\n"
+           "  --remote              the remote link as well (default: [REMOTELIB] TOGETHER)\n"
            "  --help                this text\n"
            "  --version             the version\n";
 }
@@ -117,7 +153,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool&
         } else if (a == "--port") {
             if (!value(o.port)) return false;
         } else if (a == "--op-time" || a == "--steps" || a == "--fail-first" ||
-                   a == "--connect-delay" || a == "--retry" || a == "--random-start") {
+                   a == "--connect-delay" || a == "--retry" || a == "--random-start" ||
+                   a == "--serial-fault-count" || a == "--serial-resends") {
             int n = 0;
             if (!value(v) || !ToInt(v, n)) {
                 if (message.empty()) message = "pgsim: bad number for " + a + ": " + v;
@@ -128,6 +165,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool&
             else if (a == "--fail-first") o.failFirst = n;
             else if (a == "--connect-delay") o.connectDelayMs = n;
             else if (a == "--retry") o.retryMs = n < 10 ? 10 : n;
+            else if (a == "--serial-fault-count") o.serialFaultCount = n;
+            else if (a == "--serial-resends") o.serialResends = n;
             else o.randomStart = static_cast<uint32_t>(n);
         } else if (a == "--fail-ratio" || a == "--hw-error-ratio") {
             double r = 0;
@@ -144,6 +183,20 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool&
             o.ignoreClose = true;
         } else if (a == "--load-fail") {
             o.loadFail = true;
+        } else if (a == "--serial") {
+            if (!value(o.serialPath)) return false;
+            o.serialPty.clear();  // the command line wins over the INI file
+        } else if (a == "--serial-pty") {
+            if (!value(o.serialPty)) return false;
+            o.serialPath.clear();
+        } else if (a == "--serial-fault") {
+            if (!value(v)) return false;
+            if (!SerialFaultNamed(v, o.serialFault)) {
+                message = "pgsim: unknown serial fault " + v;
+                return false;
+            }
+        } else if (a == "--remote") {
+            o.remote = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--device") {
@@ -164,6 +217,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool&
             message = "pgsim: unknown option " + a;
             return false;
         }
+    }
+    if (!o.serialPath.empty() && !o.serialPty.empty()) {
+        message = "pgsim: give --serial or --serial-pty, not both";
+        return false;
     }
     return true;
 }

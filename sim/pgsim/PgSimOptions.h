@@ -7,6 +7,18 @@
 
 namespace pgsim {
 
+// Faults of the serial line, to try the console's frame receiver.
+enum class SerialFault {
+    None,
+    Silent,         // program frames get no answer at all
+    Refuse,         // program frames are refused with 0xEA
+    Checksum,       // the result frame carries a wrong checksum
+    Cut,            // the result frame stops after its status character
+    UnknownStatus,  // the result frame comes first with an unknown status character
+    LowerCase,      // the result frame's checksum digits are lower-case
+    Noise,          // stray bytes come before every frame
+};
+
 struct Options {
     std::string workspace = ".";  // the console's workspace: its INI file and remote.key
     std::string iniPath = "ZorvCons.ini";  // relative paths are taken in the workspace
@@ -29,6 +41,20 @@ struct Options {
     std::string countsFile;     // counts written here after every command
     bool headless = false;      // no window
     bool remoteEnabled = false; // "/enableremote..." was given: started by the console
+    // The serial line: a device to open, or a pty made here with a link to its slave end.
+    std::string serialPath;
+    std::string serialPty;
+    SerialFault serialFault = SerialFault::None;
+    int serialFaultCount = 0;   // the fault strikes this often, 0: every time
+    int serialResends = 3;      // re-sends of one status frame on negative pairs
+    bool remote = false;        // the remote link besides the serial line (the console's TOGETHER)
+
+    bool SerialLine() const { return !serialPath.empty() || !serialPty.empty(); }
+    // The remote link runs alone, besides the serial line when asked, and always when the
+    // console started us.
+    bool RemoteLink() const { return !SerialLine() || remote || remoteEnabled; }
+    // A path of the workspace (relative paths are taken in it).
+    std::string InWorkspace(const std::string& path) const;
 
     // The workspace's key file, which proves to the console that we belong to it.
     std::string KeyPath() const;
@@ -36,6 +62,9 @@ struct Options {
 
 // False with a message for an unknown option or a bad value; help set for --help.
 bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool& help);
+// The fault of its name ("silent", "refuse", "checksum", "cut", "unknown-status",
+// "lower-case", "noise", "none"); false for another name.
+bool SerialFaultNamed(const std::string& name, SerialFault& out);
 std::string Usage();
 
 }  // namespace pgsim

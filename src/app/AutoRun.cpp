@@ -13,6 +13,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CZorvView.h"
+#include "app/console/SerialLink.h"
 #include "common/Messages.h"
 #include "common/Types.h"
 #include "platform/UiQueue.h"
@@ -154,10 +155,21 @@ void AutoRun::StepLogin() {
 }
 
 // The work project needs the programmer's device and the PRJ button (the line controller
-// ready, the remote-control link in use).
+// ready, the remote-control link in use). Over the serial line alone there is no work
+// project: START once the line controller is ready.
 void AutoRun::StepWaitLink() {
     if (!view_) return;
     ConsoleLogic& logic = view_->Logic();
+    if (!logic.LinkInUse()) {
+        if (!logic.Serial().IsOpen()) {
+            Fail("no link to the programmer: the serial port did not open");
+            return;
+        }
+        if (!view_->IsControlEnabled(IDC_START)) return;
+        Say("the serial line alone: no work project to apply");
+        PressStart();
+        return;
+    }
     if (logic.Project().deviceName.empty() || !view_->IsControlEnabled(IDC_PRJ)) return;
     Say("the programmer reports " + logic.Project().deviceName + "; applying the work project " +
         settings::keys::WorkProjectFolder.Read());
@@ -180,6 +192,10 @@ void AutoRun::StepProject() {
         return;
     }
     if (dlg || !applied_) return;
+    PressStart();
+}
+
+void AutoRun::PressStart() {
     Say("START");
     step_ = Step::Start;
     queueAlarm_ = false;
@@ -213,6 +229,10 @@ void AutoRun::StepRun() {
 
 void AutoRun::Finish() {
     ConsoleLogic& logic = view_->Logic();
+    if (!logic.LinkInUse()) {
+        FinishSerialAlone();
+        return;
+    }
     const DayRecord& day = logic.Day();
     const ProjectInfo& project = logic.Project();
     const std::filesystem::path workspace = std::filesystem::current_path();
@@ -233,6 +253,20 @@ void AutoRun::Finish() {
     }
     Say("project log: " + (workspace / logic.WorkFiles().folder / kProjectLogFile).lexically_normal().string());
     if (!found || row.pass + row.fail <= 0) {
+        Fail("no device was counted");
+        return;
+    }
+    Exit();
+}
+
+// The serial line alone keeps no work report and no project log: the console's counts.
+void AutoRun::FinishSerialAlone() {
+    const DayRecord& day = view_->Logic().Day();
+    Say("the run has ended");
+    Say("workspace: " + std::filesystem::current_path().string());
+    Say("the serial line alone keeps no work report: pass " + std::to_string(day.pass) + ", fail " +
+        std::to_string(day.fail));
+    if (day.pass + day.fail <= 0) {
         Fail("no device was counted");
         return;
     }

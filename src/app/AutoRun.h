@@ -46,7 +46,9 @@ private:
     void StepWaitLink();
     void StepProject();
     void StepRun();
+    void PressStart();
     void Finish();
+    void FinishSerialAlone();
     // Ends the run as failed: says why, then the orderly end.
     void Fail(const std::string& why);
     void Exit();

@@ -105,6 +105,10 @@ void CPort::StopThread() {
 void CPort::ClosePort() {
     if (fd_ >= 0) {
         flock(fd_, LOCK_UN);
+        // The exclusive mode belongs to the device, not to our descriptor: it would outlive
+        // us while another program keeps the device open (the programmer's end of a pty)
+        // and refuse the next console that is not root.
+        ioctl(fd_, TIOCNXCL);
         close(fd_);
     }
     fd_ = -1;
@@ -304,7 +308,10 @@ void CPort::WriteSendBuffer() {
             return;
         }
         if (rtsMode_ == 1) ModemLines(fd_, TIOCM_RTS, true);
-        tcflush(fd_, TCIOFLUSH);
+        // The unread input goes. Our own output stays: write() returns once the kernel has
+        // the bytes, not once they are on the line, so purging it too would cut the last
+        // text short (a pair answered just before a program frame).
+        tcflush(fd_, TCIFLUSH);
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(kWriteConstantMs + kWriteMultiplierMs * int64_t(len));
         std::size_t done = 0;

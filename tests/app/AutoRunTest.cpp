@@ -44,17 +44,20 @@ struct Outcome {
 
 class AutoRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { MakeWorkspace(""); }
+    // The workspace of make-workspace.sh with option link ("", "--serial", "--together").
+    void MakeWorkspace(const std::string& link) {
         ws = fs::temp_directory_path() / ("zautorun-" + std::to_string(getpid()));
         fs::remove_all(ws);
         const std::string make = "DEMO_PORT=" + std::to_string(FreePort()) + " bash '" ZORV_SOURCE
-                                 "/tools/make-workspace.sh' '" + ws.string() + "' '" ZORV_BIN "' > /dev/null 2>&1";
+                                 "/tools/make-workspace.sh' " + link + " '" + ws.string() + "' '" ZORV_BIN "' > /dev/null 2>&1";
         ASSERT_EQ(std::system(make.c_str()), 0);
         settings::IniFile ini((ws / "ZorvCons.ini").string());
         ini.WriteString("PGSIM", "OpTime", "100");
         ini.WriteString("SIM", "InputDevices", std::to_string(kDevices));
     }
     void TearDown() override {
+        StopSerialPgsim();
         KillOurPgsims();
         fs::remove_all(ws);
     }
@@ -115,7 +118,41 @@ protected:
         }
     }
 
+    // pgsim in the workspace as tools/demo.sh starts it for the serial line; returns once
+    // its pty link is there.
+    void StartSerialPgsim() {
+        pgsim = ::fork();
+        if (pgsim == 0) {
+            if (::chdir(ws.c_str()) != 0) ::_exit(127);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::execl(ZORV_BIN "/pgsim", "pgsim", "--headless", "--workspace", ws.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::is_symlink(fs::symlink_status(ws / "serial/ttyPGM0")) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::is_symlink(fs::symlink_status(ws / "serial/ttyPGM0")));
+    }
+    void StopSerialPgsim() {
+        if (pgsim <= 0) return;
+        ::kill(pgsim, SIGTERM);
+        ::waitpid(pgsim, nullptr, 0);
+        pgsim = 0;
+    }
+    int RowCount() {
+        fs::current_path(ws);
+        const settings::IniFile ini("ZorvCons.ini");
+        records::CQuery q;
+        EXPECT_EQ(q.Connect(records::ConnectionString(ini)), 1);
+        std::vector<records::WorkReportRow> rows;
+        EXPECT_TRUE(records::SearchWorkReports(q, records::WorkReportSearch{}, rows));
+        fs::current_path(fs::temp_directory_path());
+        return static_cast<int>(rows.size());
+    }
+
     fs::path ws;
+    pid_t pgsim = 0;
 };
 
 // The whole demo: login, work project, the tube's devices, tube end, exit with code 0; the
@@ -170,6 +207,34 @@ TEST_F(AutoRunTest, FailuresEndWithANonZeroCode) {
         EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
         KillOurPgsims();
     }
+}
+
+// The serial line alone: no work project, START once the line controller is ready, the
+// console's counts at the end and no work report row.
+TEST_F(AutoRunTest, OverTheSerialLineAloneRunsWithoutAWorkProject) {
+    MakeWorkspace("--serial");
+    settings::IniFile ini((ws / "ZorvCons.ini").string());
+    ini.WriteString("PGSIM", "OpTime", "100");
+    ini.WriteString("SIM", "InputDevices", std::to_string(kDevices));
+    StartSerialPgsim();
+    const Outcome o = Run("demo", "kolvar7100");
+    ASSERT_EQ(o.code, 0) << o.out;
+    for (const char* line : {"autorun: the serial line alone: no work project to apply", "ZIF > Programming...",
+                             "autorun: the serial line alone keeps no work report: pass ", "autorun: box \"EXIT\""})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+    const std::size_t at = o.out.find("keeps no work report: pass ");
+    int pass = -1, fail = -1;
+    ASSERT_EQ(std::sscanf(o.out.c_str() + at, "keeps no work report: pass %d, fail %d", &pass, &fail), 2);
+    EXPECT_EQ(pass + fail, kDevices);
+    EXPECT_EQ(o.out.find("LOG > demo."), std::string::npos);  // no work project was applied
+    EXPECT_EQ(RowCount(), 0);
+
+    // Without pgsim there is no serial line: the run fails at once.
+    StopSerialPgsim();
+    const Outcome none = Run("demo", "kolvar7100");
+    EXPECT_GT(none.code, 0) << none.out;
+    EXPECT_NE(none.out.find("autorun: failed: no link to the programmer: the serial port did not open"),
+              std::string::npos) << none.out;
 }
 
 }  // namespace

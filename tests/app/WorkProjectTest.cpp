@@ -263,6 +263,20 @@ TEST_F(WorkProjectTest, LoadResultReachesTheSupplyOnlyForARequestOut) {
     EXPECT_EQ(line.loadResults.size(), 1u);
 }
 
+// Over the serial line alone there is nothing to load: the supply hears "loaded" at once,
+// with or without a work project, and the programmer client is not asked.
+TEST_F(WorkProjectTest, WithoutTheRemoteLinkTheLoadIsDoneAtOnce) {
+    int requests = 0;
+    logic->SetProjectLoader([&](const std::string&, bool) { return ++requests; });
+    logic->Running().options &= ~OPT_REMOTE_LINK;
+    logic->LoadCurrentFile();
+    Apply(Dialog({"a.hex"}));
+    logic->LoadCurrentFile();
+    EXPECT_EQ(line.loadResults, (std::vector<bool>{true, true}));
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(logic->WorkFiles().loading, 0);
+}
+
 TEST_F(WorkProjectTest, ADifferentTubeLengthIsTakenAndSaved) {
     LinkWithDevice();
     TestDialog d = Dialog({"a.hex"});

@@ -31,8 +31,8 @@ protected:
         fs::current_path(oldCwd);
         fs::remove_all(dir);
     }
-    int Make() {
-        const std::string command = "bash '" ZORV_SOURCE "/tools/make-workspace.sh' '" + dir.string() +
+    int Make(const std::string& link = "") {
+        const std::string command = "bash '" ZORV_SOURCE "/tools/make-workspace.sh' " + link + " '" + dir.string() +
                                     "' '" ZORV_BIN "' > '" + (dir.string() + ".out") + "' 2>&1";
         const int status = std::system(command.c_str());
         fs::remove(dir.string() + ".out");
@@ -114,6 +114,38 @@ TEST_F(WorkspaceScript, MakesAWorkspaceTheConsoleRunsIn) {
     // A second run leaves the workspace and its records alone.
     EXPECT_NE(Make(), 0);
     EXPECT_EQ(records::TryLogin(&q, ini, "demo", "kolvar7100", member), records::LoginResult::LoggedIn);
+}
+
+// The link to the programmer: COM1 is pgsim's pty link inside the workspace; with the
+// serial line the console starts no programmer application (the demo script starts pgsim
+// before the console opens COM1).
+TEST_F(WorkspaceScript, SerialAndBothLinksWorkspaces) {
+    struct Case {
+        const char* option;
+        int port, together;
+        bool execPg4uw;
+        const char* device;
+        const char* pty;
+    } cases[] = {
+        {"", 0, 0, true, "/dev/ttyS%d", ""},
+        {"--serial", 1, 0, false, "serial/ttyPGM%d", "serial/ttyPGM0"},
+        {"--together", 1, 1, false, "serial/ttyPGM%d", "serial/ttyPGM0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        fs::remove_all(dir);
+        ASSERT_EQ(Make(c.option), 0);
+        const settings::IniFile ini((dir / "ZorvCons.ini").string());
+        EXPECT_EQ(settings::keys::Port.Read(ini), c.port);
+        EXPECT_EQ(settings::keys::Together.Read(ini), c.together);
+        EXPECT_EQ((static_cast<uint32_t>(settings::keys::Interface.Read(ini)) & OPT_EXEC_PG4UW) != 0, c.execPg4uw);
+        EXPECT_EQ(settings::keys::SerialDevice.Read(ini), c.device);
+        EXPECT_EQ(ini.GetString("PGSIM", "SerialPty", "", 256), c.pty);
+        EXPECT_EQ(ini.GetString("PGSIM", "FailRatio", "", 32), "0.1");  // one [PGSIM] section
+        if (c.port) {
+            EXPECT_TRUE(fs::is_directory(dir / "serial"));
+        }
+    }
 }
 
 TEST_F(WorkspaceScript, VoicePromptsForEveryVoiceNumber) {

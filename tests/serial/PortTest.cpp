@@ -279,6 +279,19 @@ TEST_F(PortTest, HeldByAnotherPortObjectTooAndFreeAgainAfterIt) {
     EXPECT_EQ(r, 1);
 }
 
+// The device stays open elsewhere (here the test's own slave descriptor, as pgsim keeps
+// its pty): the port's exclusive mode must go with the port, or a console that is not
+// root could not open it again.
+TEST_F(PortTest, ExclusiveModeEndsWithThePort) {
+    int excl = 0;
+    ASSERT_EQ(Open(3), 1);
+    ASSERT_EQ(ioctl(slave_, TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 1);
+    ui_->Invoke([&] { port_.reset(); });
+    ASSERT_EQ(ioctl(slave_, TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 0);
+}
+
 struct LineCase {
     const char* name;
     uint8_t rts;

@@ -9,16 +9,21 @@ class QProgressBar;
 namespace pgsim {
 
 class Engine;
+class SerialEngine;
 
 class Window : public QWidget {
     Q_OBJECT
 public:
-    explicit Window(Engine& engine, QWidget* parent = nullptr);
+    // serial: the serial line when one is in use, else null; remote: the remote link runs.
+    Window(Engine& engine, SerialEngine* serial, bool remote, QWidget* parent = nullptr);
 
 private:
     void Refresh();
 
     Engine& engine_;
+    SerialEngine* serial_;
+    bool remote_;
+    QLabel* line_;
     QLabel* link_;
     QLabel* device_;
     QLabel* checksum_;

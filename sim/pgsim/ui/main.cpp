@@ -1,6 +1,7 @@
 // pgsim: the programmer simulator that the console launches in place of the programmer
 // application. It connects to the console's remote-control server and answers its
-// commands with the programmer's reply lines. See docs/remote-protocol.md.
+// commands with the programmer's reply lines (docs/remote-protocol.md); on a serial line
+// it speaks the frame protocol (docs/serial-protocol.md); it can do both at once.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -20,6 +21,7 @@
 #include "remotelib/Handshake.h"
 #include "sim/pgsim/PgSimEngine.h"
 #include "sim/pgsim/PgSimOptions.h"
+#include "sim/pgsim/SerialEngine.h"
 #include "sim/pgsim/ui/PgSimWindow.h"
 
 namespace {
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A key that is there but not safe is refused; a missing one the console makes.
-    {
+    if (o.RemoteLink()) {
         remoteauth::Key key;
         bool missing = false;
         if (!remoteauth::ReadKey(o.KeyPath(), key, message, &missing) && !missing) {
@@ -102,16 +104,30 @@ int main(int argc, char** argv) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
         std::signal(SIGTERM, OnSignal);
         std::signal(SIGINT, OnSignal);
+        std::signal(SIGHUP, OnSignal);
         auto* sn = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app.get());
         QObject::connect(sn, &QSocketNotifier::activated, app.get(), &QCoreApplication::quit);
     }
 
-    pgsim::Engine engine(o);
+    pgsim::Counts counts(o.countsFile);
+    pgsim::Outcomes outcomes(o);
+    pgsim::Engine engine(o, counts, outcomes);
+    std::unique_ptr<pgsim::SerialEngine> serial;
+    if (o.SerialLine()) {
+        serial = std::make_unique<pgsim::SerialEngine>(o, counts, outcomes);
+        std::string error;
+        if (!serial->Begin(error)) {
+            std::fprintf(stderr, "pgsim: %s\n", error.c_str());
+            return 2;
+        }
+        std::printf("pgsim: serial line %s\n", serial->LineName().c_str());
+        std::fflush(stdout);
+    }
     QObject::connect(&engine, &pgsim::Engine::Finished, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     std::unique_ptr<pgsim::Window> window;
     if (!o.headless) {
-        window = std::make_unique<pgsim::Window>(engine);
+        window = std::make_unique<pgsim::Window>(engine, serial.get(), o.RemoteLink());
         window->show();
     }
     pgsim::Window* shown = window.get();
@@ -125,10 +141,12 @@ int main(int argc, char** argv) {
             }
         }, Qt::QueuedConnection);
     });
-    engine.Begin();
+    if (o.RemoteLink()) engine.Begin();
     int rc = app->exec();
     guard.reset();  // no more raise requests for an engine about to go
     std::printf("pgsim counts: %s\n", engine.CountsText().c_str());
     std::fflush(stdout);
+    window.reset();
+    serial.reset();  // removes the pty's link
     return rc;
 }

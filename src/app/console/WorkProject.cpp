@@ -200,6 +200,13 @@ intptr_t ConsoleLogic::OnWorkProject(const programmer::WorkProjectSource* dialog
 }
 
 void ConsoleLogic::LoadCurrentFile() {
+    // The serial line alone carries no file: the programmer holds what it programs. The
+    // load is done at once, or the supply would wait out its limit and stop for every
+    // device.
+    if (!LinkInUse()) {
+        line_->LoadProjectResult(true);
+        return;
+    }
     if (files_.count <= 0 || !files_.CurrentFileLoadable()) return;  // the supply's own limit applies
     files_.loading = 1;
     if (files_.CurrentIsNoFile()) {
