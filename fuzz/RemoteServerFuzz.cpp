@@ -25,6 +25,7 @@
 #include "remotelib/Handshake.h"
 #include "remotelib/RemoteServer.h"
 #include "remotelib/Wire.h"
+#include "tests/programmer/FreePort.h"
 
 namespace {
 
@@ -70,17 +71,6 @@ struct Server {
             server.Start(n, "127.0.0.1", std::to_string(port), key, error);
         }
         Check(server.Running(), "the server does not start");
-    }
-    static int FreePort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return ntohs(a.sin_port);
     }
     remoteauth::Key key{};
     remotelib::RemoteServer server;

@@ -2,10 +2,6 @@
 // pseudo-terminal (through a [SERIAL] Device pattern), the test plays the programmer on the
 // master end. Time is the simulated clock; the bytes travel through the real port thread
 // and the UI queue, so the test waits (bounded) for them as for any outside peer.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +9,7 @@
 #include <thread>
 
 #include "CycleTestSupport.h"
+#include "SerialPeer.h"
 #include "app/console/SerialLink.h"
 
 using namespace console;
@@ -30,14 +27,8 @@ class SerialConsole : public CycleFixture {
 protected:
     void SetUp() override {
         CycleFixture::SetUp();
-        char name[256] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        termios t{};
-        ASSERT_EQ(tcgetattr(master_, &t), 0);
-        cfmakeraw(&t);
-        ASSERT_EQ(tcsetattr(master_, TCSANOW, &t), 0);
         // COM1 is <dir>/com0, the pty; COM2 leads nowhere.
-        std::filesystem::create_symlink(name, dir / "com0");
+        ASSERT_TRUE(peer_.Open(dir / "com0"));
         WriteIni("[SERIAL]\nDevice=" + (dir / "com%d").string() + "\n");
         settings::RunningSettings& r = logic->Running();
         r.timings.PgmTimeout = 20;
@@ -50,28 +41,12 @@ protected:
         logic->BeginRun();
     }
     void TearDown() override {
-        CycleFixture::TearDown();  // the console, and with it the port, goes first
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
+        CycleFixture::TearDown();  // the console, and with it the port, goes before the peer
     }
 
     // The programmer's end: reads n bytes (bounded wait of 5 s), what came.
-    std::string PeerRead(std::size_t n) {
-        std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (got.size() < n && std::chrono::steady_clock::now() < end) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 50) == 1) {
-                char buf[64];
-                const ssize_t k = read(master_, buf, std::min(sizeof buf, n - got.size()));
-                if (k > 0) got.append(buf, static_cast<std::size_t>(k));
-            }
-        }
-        return got;
-    }
-    void PeerWrite(const std::string& bytes) {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
+    std::string PeerRead(std::size_t n) { return peer_.Read(n); }
+    void PeerWrite(const std::string& bytes) { ASSERT_TRUE(peer_.Write(bytes)); }
     // Handles the console's messages until pred holds (bounded: 5 s of real time, the
     // bytes come from the port's thread).
     bool PumpUntil(const std::function<bool()>& pred) {
@@ -96,7 +71,7 @@ protected:
     const CSerialReceiver& Rx() { return logic->Serial().Receiver(); }
     bool Led(ConsoleForm::Led led) { return form.leds[static_cast<int>(led)]; }
 
-    int master_ = -1, slave_ = -1;
+    serialtest::SerialPeer peer_;
 };
 
 TEST_F(SerialConsole, ADeviceIsPassedThroughTheRealPortEndToEnd) {

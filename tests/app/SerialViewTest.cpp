@@ -2,10 +2,6 @@
 // and points it at a pseudo-terminal ([SERIAL] Device); the console opens it at its first
 // show, the LEDs tell, and a device goes through the program frame and a pass answer
 // played by the test on the pty's master end.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QLabel>
@@ -13,6 +9,7 @@
 #include <thread>
 
 #include "ConsoleFixture.h"
+#include "SerialPeer.h"
 #include "app/console/ConsoleLogic.h"
 #include "app/console/SerialLink.h"
 #include "widgets/CLed.h"
@@ -25,37 +22,16 @@ class SerialViewTest : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        char name[256] = {};
-        ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
-        termios t{};
-        ASSERT_EQ(tcgetattr(master_, &t), 0);
-        cfmakeraw(&t);
-        ASSERT_EQ(tcsetattr(master_, TCSANOW, &t), 0);
-        std::filesystem::create_symlink(name, dir / "com0");
+        ASSERT_TRUE(peer_.Open(dir / "com0"));  // COM1
     }
     void TearDown() override {
-        ConsoleTest::TearDown();
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
+        ConsoleTest::TearDown();  // the console, and with it the port, goes before the peer
     }
     std::string Ini(int port, int together) const {
         return "[CONFIGURATION]\nPORT=" + std::to_string(port) + "\n[REMOTELIB]\nTOGETHER=" +
                std::to_string(together) + "\n[SERIAL]\nDevice=" + (dir / "com%d").string() + "\n";
     }
-    std::string PeerRead(std::size_t n) {
-        std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (got.size() < n && std::chrono::steady_clock::now() < end) {
-            Pump();
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 20) == 1) {
-                char buf[64];
-                const ssize_t k = read(master_, buf, std::min(sizeof buf, n - got.size()));
-                if (k > 0) got.append(buf, static_cast<std::size_t>(k));
-            }
-        }
-        return got;
-    }
+    std::string PeerRead(std::size_t n) { return peer_.Read(n, [this] { Pump(); }); }
     bool PumpUntil(const std::function<bool()>& pred) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!pred()) {
@@ -65,7 +41,7 @@ protected:
         }
         return true;
     }
-    int master_ = -1, slave_ = -1;
+    serialtest::SerialPeer peer_;
 };
 
 TEST_F(SerialViewTest, TheConsoleOpensCom1AndPassesADeviceOverIt) {
@@ -86,7 +62,7 @@ TEST_F(SerialViewTest, TheConsoleOpensCom1AndPassesADeviceOverIt) {
     ASSERT_EQ(logic.GetZifState(), ZIF_PROGRAMMING);
     EXPECT_EQ(PeerRead(9), std::string(serialframes::kProgramFrame));
     const std::string answer = "\xF9\x01" "01\x02G\x03" "AE\x04";
-    ASSERT_EQ(write(master_, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+    ASSERT_TRUE(peer_.Write(answer));
     ASSERT_TRUE(PumpUntil([&] { return logic.Day().pass == 1; })) << LogText();
     EXPECT_EQ(PeerRead(2), std::string(serialframes::kPositivePair));
     EXPECT_EQ(logic.GetZifState(), ZIF_PASS);
