@@ -73,6 +73,16 @@ std::vector<std::pair<uint32_t, Callback>> CollectDue(Service& s, int64_t nowUs)
     return due;
 }
 
+// Runs one callback outside the lock; Stop waits on doneCv for the one that runs.
+void RunUnlocked(Service& s, std::unique_lock<std::mutex>& lk, uint32_t id, const Callback& cb) {
+    s.runningId = id;
+    lk.unlock();
+    cb();
+    lk.lock();
+    s.runningId = 0;
+    s.doneCv.notify_all();
+}
+
 void RunDue(Service& s, std::unique_lock<std::mutex>& lk, int64_t nowUs) {
     auto due = CollectDue(s, nowUs);
     s.runner = std::this_thread::get_id();
@@ -81,12 +91,7 @@ void RunDue(Service& s, std::unique_lock<std::mutex>& lk, int64_t nowUs) {
     for (auto& [id, cb] : due) {
         // A timer stopped by an earlier callback of this round must not run.
         if (std::find(s.round.begin(), s.round.end(), id) == s.round.end()) continue;
-        s.runningId = id;
-        lk.unlock();
-        cb();
-        lk.lock();
-        s.runningId = 0;
-        s.doneCv.notify_all();
+        RunUnlocked(s, lk, id, cb);
     }
     s.runner = {};
     s.round.clear();
@@ -234,12 +239,7 @@ bool FireFirstDue(int64_t nowUs) {
     Rearm(s, first, nowUs);
     s.runner = std::this_thread::get_id();
     s.round.assign(1, id);
-    s.runningId = id;
-    lk.unlock();
-    cb();
-    lk.lock();
-    s.runningId = 0;
-    s.doneCv.notify_all();
+    RunUnlocked(s, lk, id, cb);
     s.runner = {};
     s.round.clear();
     return true;
