@@ -39,7 +39,13 @@ TEST_P(ProgramOptions, VersionAndHelp) {
     EXPECT_EQ(help.out.rfind("usage: " + program + " ", 0), 0u) << help.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramOptions, ::testing::Values("zorvcons", "zorv-provision", "pgsim", "zorv-latency", "zorv-soak"),
+const char* const kPrograms[] = {"zorvcons", "zorv-provision", "pgsim", "zorv-latency",
+#ifdef ZORV_WITH_SOAK
+                                 "zorv-soak",
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramOptions, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
