@@ -83,12 +83,12 @@ bool ParseArgs(int argc, char** argv, Plan& plan) {
             out = v;
             return true;
         };
-        int64_t seed = 0;
+        int64_t start = 0;
         if (a == "--devices" ? !value(plan.devices)
             : a == "--fault-every" ? !value(plan.faultEvery)
             : a == "--progress" ? !value(plan.progressEvery)
             : a == "--step" ? !value(plan.stepMs)
-            : a == "--seed" ? !(value(seed) && ((plan.seed = static_cast<uint64_t>(seed)), true))
+            : a == "--seed" ? !(value(start) && ((plan.randomStart = static_cast<uint64_t>(start)), true))
             : a == "--every-tick" ? !((plan.skipIdleTicks = false), true)
             : a == "--all-cpus" ? !((plan.oneCpu = false), true)
             : true) {

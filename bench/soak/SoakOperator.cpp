@@ -63,11 +63,11 @@ long RssKb() {
     return 0;
 }
 
-COperator::COperator(seqtest::CSequenceRig& rig, const Plan& plan) : rig_(rig), plan_(plan), random_(plan.seed) {}
+COperator::COperator(seqtest::CSequenceRig& rig, const Plan& plan) : rig_(rig), plan_(plan), random_(plan.randomStart) {}
 
 int32_t COperator::Verdict(uint32_t device) const {
-    // A hash of the seed and the device, so the result does not depend on the course.
-    uint64_t h = (plan_.seed + 0x9E3779B97F4A7C15ull) ^ (device * 0xBF58476D1CE4E5B9ull);
+    // A hash of the random start and the device, so the result does not depend on the course.
+    uint64_t h = (plan_.randomStart + 0x9E3779B97F4A7C15ull) ^ (device * 0xBF58476D1CE4E5B9ull);
     h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
     h ^= h >> 29;
     const uint64_t r = h % 100;

@@ -29,7 +29,7 @@ const char* FaultName(Fault f);
 
 struct Plan {
     int64_t devices = 2000;
-    uint64_t seed = 1;
+    uint64_t randomStart = 1;  // --seed: start of the fault and result generators
     int64_t faultEvery = 50;  // 0: no faults
     int64_t progressEvery = 0;  // devices between progress lines; 0: a tenth of the run
     int64_t stepMs = 250;     // how often the operator looks at the line (program time)

@@ -75,10 +75,10 @@ TEST_F(InsightScreenshot, StatusBarInARunAndTheProductionWindow) {
     // its supervision, which would time them out) runs from the end of it.
     Event(CLineObserver::Event::RunBegins);
     // A socket that wears: failures grow after its 300th insertion.
-    uint32_t seed = 12345;
-    auto rnd = [&seed](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
+    uint32_t lcg = 12345;
+    auto rnd = [&lcg](uint32_t n) {
+        lcg = lcg * 1103515245u + 12345u;
+        return (lcg >> 16) % n;
     };
     int pass = 0, fail = 0;
     for (int i = 0; i < 372; ++i) {
