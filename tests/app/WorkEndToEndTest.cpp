@@ -265,6 +265,15 @@ protected:
         }
         EXPECT_EQ(c.at("program"), 0);  // nothing programmed over the remote link
     }
+    // Today's work report row of the project holds the console's counts of the run.
+    ReportRow ExpectRowOfTheRun() {
+        const console::CivilTime today = dates->LocalNow();
+        const ReportRow row = Row("KV24C16", "E2E.eprj", records::ReportDate(today.year, today.month, today.day));
+        EXPECT_EQ(row.pass, logic->Day().pass);
+        EXPECT_EQ(row.fail, logic->Day().fail);
+        EXPECT_EQ(row.total, kDevices);
+        return row;
+    }
     // eprj.log lists the passed files in order: each device after a failure got the same
     // file again, so the passes took the files one after the other.
     void ExpectProjectLogOfThePasses(const fs::path& folder) {
@@ -319,13 +328,7 @@ TEST_P(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
     RunTheTube();
 
     ExpectCountsAgree();
-    const int pass = logic->Day().pass;
-    const int fail = logic->Day().fail;
-    const console::CivilTime today = dates->LocalNow();
-    const ReportRow row = Row("KV24C16", "E2E.eprj", records::ReportDate(today.year, today.month, today.day));
-    EXPECT_EQ(row.pass, pass);
-    EXPECT_EQ(row.fail, fail);
-    EXPECT_EQ(row.total, kDevices);
+    const ReportRow row = ExpectRowOfTheRun();
     EXPECT_EQ(row.worker, "Kim Minsu");
     EXPECT_GT(row.times, 0);
     EXPECT_EQ(RowCount(), 1);
@@ -393,13 +396,7 @@ TEST_F(SerialEndToEnd, AHundredDevicesOverBothLinksLoadRemotelyProgramSeriallyAn
     // One load for each device, and one more for the next file before the supply finds
     // the input tube empty.
     EXPECT_EQ(PgsimCounts().at("loadfile"), kDevices + 1);
-    const int pass = logic->Day().pass;
-    const int fail = logic->Day().fail;
-    const console::CivilTime today = dates->LocalNow();
-    const ReportRow row = Row("KV24C16", "E2E.eprj", records::ReportDate(today.year, today.month, today.day));
-    EXPECT_EQ(row.pass, pass);
-    EXPECT_EQ(row.fail, fail);
-    EXPECT_EQ(row.total, kDevices);
+    ExpectRowOfTheRun();
     EXPECT_EQ(RowCount(), 1);
     ExpectProjectLogOfThePasses(project.folder);
 }
