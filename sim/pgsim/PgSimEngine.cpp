@@ -43,7 +43,6 @@ Engine::Engine(const Options& o, Counts& counts, Outcomes& outcomes, QObject* pa
     counts_.SetTail([this] { return std::string("visible=") + (visible_ ? "1" : "0"); });
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, &Engine::TryConnect);
-    stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, &Engine::Step);
 }
 
@@ -248,8 +247,7 @@ void Engine::StartOperation(const std::string& op) {
         Finish();
         return;
     }
-    int total = static_cast<int>(phases_.size()) * o_.steps;
-    stepTimer_.start(o_.opTimeMs / total);
+    stepClock_.Start(o_.opTimeMs, static_cast<int>(phases_.size()) * o_.steps);
 }
 
 void Engine::Step() {
@@ -266,8 +264,7 @@ void Engine::Step() {
         phase_ = phases_[phaseIndex_];
         stepInPhase_ = 0;
     }
-    int total = static_cast<int>(phases_.size()) * o_.steps;
-    stepTimer_.start(o_.opTimeMs / total);
+    stepClock_.Next();
     emit StateChanged();
 }
 

@@ -10,6 +10,7 @@
 #include "sim/pgsim/Counts.h"
 #include "sim/pgsim/Outcomes.h"
 #include "sim/pgsim/PgSimOptions.h"
+#include "sim/pgsim/StepClock.h"
 
 class QSocketNotifier;
 
@@ -63,6 +64,7 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QTimer connectTimer_;
     QTimer stepTimer_;
+    StepClock stepClock_{stepTimer_};
     std::string in_;
     Counts& counts_;
     Outcomes& outcomes_;

@@ -40,7 +40,6 @@ SerialEngine::SerialEngine(const Options& o, Counts& counts, Outcomes& outcomes,
     counts_.Register({"programframes", "accepted", "refused", "malformed", "ignored",
                       "statusframes", "positive", "negative", "resent", "unanswered", "superseded",
                       "noise", "good", "fail", "hwerror"});
-    stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, &SerialEngine::Step);
     pairTimer_.setSingleShot(true);
     connect(&pairTimer_, &QTimer::timeout, this, [this] {
@@ -166,7 +165,7 @@ void SerialEngine::StartOperation() {
         while (running_) Step();
         return;
     }
-    stepTimer_.start(o_.opTimeMs / o_.steps);
+    stepClock_.Start(o_.opTimeMs, o_.steps);
 }
 
 // Progress "B" on each step, "R" and the result on the last; a busy programmer hangs
@@ -177,7 +176,7 @@ void SerialEngine::Step() {
     ++step_;
     if (step_ < o_.steps) {
         SendStatus(StatusFrame('B'), StatusFrame('B'));
-        stepTimer_.start(o_.opTimeMs / o_.steps);
+        stepClock_.Next();
         return;
     }
     SendStatus(StatusFrame('R'), StatusFrame('R'));

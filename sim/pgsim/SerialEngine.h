@@ -22,6 +22,7 @@
 #include "sim/pgsim/Outcomes.h"
 #include "sim/pgsim/PgSimOptions.h"
 #include "sim/pgsim/SerialLine.h"
+#include "sim/pgsim/StepClock.h"
 
 class QSocketNotifier;
 
@@ -70,6 +71,7 @@ private:
     SerialLine line_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer stepTimer_;
+    StepClock stepClock_{stepTimer_};
     std::mt19937 noise_;   // its own generator: noise does not change the results
     int faultLeft_;
 

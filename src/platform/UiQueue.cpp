@@ -28,6 +28,14 @@ struct Item {
     // Sent messages only: where the handler's result goes and who waits for it.
     intptr_t* result = nullptr;
     Event* done = nullptr;
+    // Notifications only: what runs instead of the target's handler; nobody waits.
+    std::function<void()> call;
+
+    void Release() const {
+        if (!done) return;
+        *result = 0;
+        done->Set();
+    }
 };
 }  // namespace
 
@@ -61,7 +69,7 @@ struct UiQueue::Impl {
             UpdateEvents();
             return false;
         }
-        out = sent.front();
+        out = std::move(sent.front());
         sent.pop_front();
         UpdateEvents();
         return true;
@@ -72,7 +80,7 @@ struct UiQueue::Impl {
             UpdateEvents();
             return false;
         }
-        out = posted.front();
+        out = std::move(posted.front());
         posted.pop_front();
         if (out.m.id == msg::WM_TIMER) timerQueued.erase({out.target, static_cast<uint32_t>(out.m.wParam)});
         UpdateEvents();
@@ -89,10 +97,7 @@ UiQueue::~UiQueue() {
         for (auto& [key, id] : d_->timers) ids.push_back(id);
         d_->timers.clear();
         // Nobody will handle what is left: release the senders.
-        for (Item& it : d_->sent) {
-            *it.result = 0;
-            it.done->Set();
-        }
+        for (Item& it : d_->sent) it.Release();
         d_->sent.clear();
     }
     for (uint32_t id : ids) timers::Stop(id);
@@ -139,6 +144,23 @@ intptr_t UiQueue::Send(MessageTarget* target, uint32_t id, uintptr_t wParam, int
     return result;
 }
 
+void UiQueue::Notify(MessageTarget* target, std::function<void()> fn) {
+    if (!target || !fn) return;
+    if (IsUiThread()) {
+        fn();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lk(d_->m);
+        Item it{target, Message{}};
+        it.call = std::move(fn);
+        d_->sent.push_back(std::move(it));
+        d_->sentPending.Set();
+        d_->pending.Set();
+    }
+    d_->Wake();
+}
+
 void UiQueue::Forget(MessageTarget* target) {
     std::vector<uint32_t> ids;
     {
@@ -149,8 +171,7 @@ void UiQueue::Forget(MessageTarget* target) {
         auto& s = d_->sent;
         for (auto it = s.begin(); it != s.end();) {
             if (it->target == target) {
-                *it->result = 0;
-                it->done->Set();
+                it->Release();
                 it = s.erase(it);
             } else {
                 ++it;
@@ -218,8 +239,12 @@ int UiQueue::ProcessSent() {
     int n = 0;
     Item it;
     while (d_->PopSent(it)) {
-        *it.result = it.target->OnMessage(it.m);
-        it.done->Set();
+        if (it.call) {
+            it.call();
+        } else {
+            *it.result = it.target->OnMessage(it.m);
+            it.done->Set();
+        }
         ++n;
     }
     return n;

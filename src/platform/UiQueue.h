@@ -47,6 +47,10 @@ public:
 
     void Post(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
     intptr_t Send(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // Like Send, but returns at once (SendNotifyMessage): fn runs on the UI thread in the
+    // order of the sent messages, so before anything posted and in step with this
+    // thread's own sends. On the UI thread it runs at once. Dropped with its target.
+    void Notify(MessageTarget* target, std::function<void()> fn);
 
     // Drops queued messages and timers of a target that is going away.
     void Forget(MessageTarget* target);

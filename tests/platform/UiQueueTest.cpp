@@ -84,6 +84,46 @@ TEST(UiQueue, PostsKeepTheirOrderAndSentOnesGoFirst) {
     EXPECT_FALSE(q.Pending().IsSet());
 }
 
+TEST(UiQueue, NotifyReturnsAtOnceAndKeepsItsPlaceAmongTheSentMessages) {
+    UiQueue q;  // bound to this thread; handled by hand
+    Recorder r;
+    std::atomic<bool> notified{false};
+    std::thread w([&] {
+        q.Post(&r, 1);
+        // Nothing handles the queue yet: these return at once or the test never ends.
+        q.Notify(&r, [&] { r.OnMessage(Message{10}); });
+        q.Notify(&r, [&] { r.OnMessage(Message{11}); });
+        notified = true;
+        q.Send(&r, 9);
+    });
+    const int64_t end = NowMs() + 10000;
+    while (r.Ids().size() < 3 && NowMs() < end) {
+        q.ProcessSent();
+        std::this_thread::yield();
+    }
+    w.join();
+    EXPECT_TRUE(notified);
+    q.ProcessPending();
+    // The notifications and the Send after them go before the earlier post, in their order.
+    EXPECT_EQ(r.Ids(), (std::vector<uint32_t>{10, 11, 9, 1}));
+    EXPECT_FALSE(q.Pending().IsSet());
+}
+
+TEST(UiQueue, NotifyOnTheUiThreadRunsAtOnceAndForgetDropsIt) {
+    UiQueue q;
+    Recorder r;
+    int ran = 0;
+    q.Notify(&r, [&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    std::thread w([&] { q.Notify(&r, [&] { ++ran; }); });
+    w.join();
+    EXPECT_TRUE(q.SentPending().IsSet());
+    q.Forget(&r);
+    EXPECT_EQ(q.ProcessPending(), 0);
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(q.Pending().IsSet());
+}
+
 TEST(UiQueue, ForgetDropsPostsAndReleasesSenders) {
     UiQueue q;
     Recorder r;

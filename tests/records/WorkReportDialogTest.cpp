@@ -299,9 +299,13 @@ TEST_P(WorkReportDialogTest, Screenshot) {
 // Runs Save through the real save dialog (path typed) and the separator dialog (box set).
 void SaveThroughDialogs(WorkReportDialog& d, const std::string& path, const QString* separatorBox) {
     ModalDriver<QFileDialog> files([&](QFileDialog* f) {
-        f->selectFile(QString::fromStdString(path));
+        // Typed, as the user would: selectFile() is lost when it comes while the dialog is
+        // still reading its folder.
+        auto* name = f->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path));
         QMetaObject::invokeMethod(f, "accept", Qt::QueuedConnection);
-    });
+    }, 20);
     ModalDriver<records::ui::SeparatorDialog> sep([&](records::ui::SeparatorDialog* s) {
         EXPECT_EQ(s->windowTitle(), "Save file");
         EXPECT_EQ(s->Box()->text(), ";");

@@ -23,12 +23,11 @@ void ConsoleInsight::AttachLine(CLiner& liner) {
     liner.SetTraceFolder(kTraceFolder);
 }
 
-void ConsoleInsight::TakeInsertions() {
+bool ConsoleInsight::TakeInsertions() {
     const uint64_t seen = meter_.Insertions();
-    if (seen == insertionsTaken_) return;
+    if (seen == insertionsTaken_) return false;
     const int level = wear_->AddInsertions(seen - insertionsTaken_);
     insertionsTaken_ = seen;
-    wear_->Save();
     char text[160];
     if (level == 90) {
         std::snprintf(text, sizeof text, "LOG > Socket wear: %d %% of its life (%llu of %lld insertions).\r\n",
@@ -40,6 +39,7 @@ void ConsoleInsight::TakeInsertions() {
                       static_cast<unsigned long long>(wear_->Count()), static_cast<long long>(wear_->Life()));
         console_.LogLineKind(text, LOG_FAULT);
     }
+    return true;
 }
 
 void ConsoleInsight::OnResult(bool pass) {
@@ -50,7 +50,7 @@ void ConsoleInsight::OnResult(bool pass) {
 }
 
 void ConsoleInsight::Refresh() {
-    TakeInsertions();
+    if (TakeInsertions()) wear_->Save();
     insight::TubeLevels levels;
     levels.passCount = console_.Line().TubeCount(1);
     levels.failCount = console_.Line().TubeCount(2);

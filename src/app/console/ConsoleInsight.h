@@ -46,7 +46,9 @@ public:
     std::string FiguresText() const { return figuresText_; }
 
 private:
-    void TakeInsertions();
+    // Adds the insertions counted since the last look to the socket's wear; true if there
+    // were any (the caller saves the wear file once).
+    bool TakeInsertions();
 
     ConsoleLogic& console_;
     insight::CProductionMeter meter_;

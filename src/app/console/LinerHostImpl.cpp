@@ -163,8 +163,13 @@ bool CLinerHostImpl::AskPilotQuestion() {
 
 // --- Log and forwarded calls --------------------------------------------------------------
 
+// A sequence does not wait for the log view: its line is queued in order with its sends,
+// so it is shown before anything the sequence does after it reaches the console.
 void CLinerHostImpl::ConsoleLog(const std::string& text, LogKind kind) {
-    OnUi([&] { console_.LogLineKind(text, kind); });
+    if (Closing()) return;
+    if (platform::UiQueue* q = platform::UiQueue::Current()) q->Notify(&invoker_, [this, text, kind] {
+        if (!Closing()) console_.LogLineKind(text, kind);
+    });
 }
 
 void CLinerHostImpl::RequestProjectLoad() {
@@ -176,10 +181,10 @@ void CLinerHostImpl::ReportDeviceOverflow() {
 }
 
 int32_t CLinerHostImpl::GetZifState() {
-    // Released: no state at all, so that neither sequence acts on the socket.
-    int32_t state = 0;
-    OnUi([&] { state = console_.GetZifState(); });
-    return state;
+    // Released: no state at all, so that neither sequence acts on the socket. The state is
+    // an atomic the UI thread writes: a sequence reads it without waiting for that thread.
+    if (Closing() || !platform::UiQueue::Current()) return 0;
+    return console_.GetZifState();
 }
 
 void CLinerHostImpl::SetZifState(int32_t state) {

@@ -64,11 +64,12 @@ void ProgrammingCycle::SetZifState(int32_t state) {
         default: state = ZIF_EMPTY; break;
     }
     zifState_.store(state);
+    // Fast hand-off: the egress need not wait for its next poll, nor for the picture, the
+    // log line and the counts below, to see the result.
+    if ((state & ZIF_RESULT_MASK) && FastHandOff()) console_.Line().SocketStateChanged(state);
     form_.SetSocketPicture(picture);
     if (!text.empty()) console_.LogLine(text);
     if (state == ZIF_PASS || state == ZIF_FAIL) console_.Insight().OnResult(state == ZIF_PASS);
-    // Fast hand-off: the egress need not wait for its next poll to see the result.
-    if ((state & ZIF_RESULT_MASK) && FastHandOff()) console_.Line().SocketStateChanged(state);
 }
 
 bool ProgrammingCycle::FastHandOff() const { return (console_.Line().Flags() & OPT_FAST_HANDOFF) != 0; }

@@ -1,0 +1,42 @@
+#pragma once
+// Times the progress steps of a simulated operation against the operation's start, so
+// that the whole operation lasts OpTime: a timer re-armed after each step would add up
+// every step's lateness (Qt's default coarse timers fire up to 5 % late) and the rounding
+// of OpTime / steps.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+
+class StepClock {
+public:
+    explicit StepClock(QTimer& timer) : timer_(timer) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+    }
+    // Arms the timer for the first of steps equal steps over totalMs.
+    void Start(int totalMs, int steps) {
+        totalMs_ = std::max(totalMs, 0);
+        steps_ = std::max(steps, 1);
+        done_ = 0;
+        started_.start();
+        ArmNext();
+    }
+    // After a step: arms the timer for the next one.
+    void Next() {
+        ++done_;
+        ArmNext();
+    }
+
+private:
+    void ArmNext() {
+        const qint64 dueNs = static_cast<qint64>(totalMs_) * 1000000 * (done_ + 1) / steps_;
+        const qint64 leftNs = dueNs - started_.nsecsElapsed();
+        timer_.start(static_cast<int>(std::max<qint64>(0, (leftNs + 999999) / 1000000)));
+    }
+
+    QTimer& timer_;
+    QElapsedTimer started_;
+    int totalMs_ = 0;
+    int steps_ = 1;
+    int done_ = 0;
+};
