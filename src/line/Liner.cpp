@@ -219,9 +219,9 @@ void CLiner::ScanOnOwnWait() {
     wait.Restart();
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
     for (;;) {
-        const int64_t late = wait.Wait();
+        wait.Wait();
         if (scanStop_.load(std::memory_order_acquire)) return;
-        if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->Add(late);
+        if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->AddNs(wait.LastLateNs());
         const line::TickResult r = line::ScanOnce(card_, s, inlets_);
         RecordTick(r);
         for (int d = 2; d >= 0; --d)

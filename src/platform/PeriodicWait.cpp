@@ -8,7 +8,25 @@
 
 namespace platform {
 
-LatenessHistogram::LatenessHistogram() : buckets_(kMaxUs + 1, 0) {}
+LatenessHistogram::LatenessHistogram() : buckets_(kMaxUs + 1, 0), fine_(kFineBuckets, 0) {}
+
+void LatenessHistogram::AddNs(int64_t lateNs) {
+    lateNs = std::max<int64_t>(lateNs, 0);
+    Add(lateNs / 1000);
+    ++fineCount_;
+    if (lateNs / 100 < kFineBuckets) ++fine_[lateNs / 100];
+}
+
+double LatenessHistogram::FinePercentile(double q) const {
+    if (fineCount_ == 0 || fineCount_ != count_) return static_cast<double>(Percentile(q));
+    const int64_t rank = std::min(count_ - 1, static_cast<int64_t>(q * static_cast<double>(count_ - 1)));
+    int64_t seen = 0;
+    for (int64_t b = 0; b < kFineBuckets; ++b) {
+        seen += fine_[b];
+        if (seen > rank) return (static_cast<double>(b) + 0.5) / 10.0;
+    }
+    return static_cast<double>(Percentile(q));
+}
 
 void LatenessHistogram::Add(int64_t lateUs) {
     lateUs = std::max<int64_t>(lateUs, 0);
@@ -19,6 +37,8 @@ void LatenessHistogram::Add(int64_t lateUs) {
 
 void LatenessHistogram::Clear() {
     std::fill(buckets_.begin(), buckets_.end(), 0);
+    std::fill(fine_.begin(), fine_.end(), 0);
+    fineCount_ = 0;
     count_ = 0;
     max_ = 0;
 }
@@ -62,6 +82,7 @@ int64_t PeriodicWait::Wait() {
     const int64_t now = MonotonicNs();
     const int64_t late = std::max<int64_t>(now - nextNs_, 0);
     nextNs_ += periodNs_ * (late / periodNs_ + 1);  // skip the boundaries a late wake-up missed
+    lastLateNs_ = late;
     return late / 1000;
 }
 

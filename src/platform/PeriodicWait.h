@@ -20,16 +20,25 @@ public:
 
     LatenessHistogram();
     void Add(int64_t lateUs);
+    // The same from nanoseconds; wake-ups under 100 us are also kept to 0.1 us, since
+    // a quiet machine's median of a few microseconds is too coarse in whole ones.
+    void AddNs(int64_t lateNs);
     void Clear();
     int64_t Count() const { return count_; }
     // The lateness below which the fraction q of the wake-ups lie (q in 0..1), in us.
     int64_t Percentile(double q) const;
+    // The same to 0.1 us where it lies under 100 us among wake-ups added with AddNs
+    // (the middle of its tenth); otherwise the whole microseconds of Percentile.
+    double FinePercentile(double q) const;
     int64_t Max() const { return max_; }
     // Wake-ups whose lateness lies in [fromUs, toUs).
     int64_t CountBetween(int64_t fromUs, int64_t toUs) const;
 
 private:
+    static constexpr int64_t kFineBuckets = 1000;  // 0.1 us each, under 100 us
     std::vector<int64_t> buckets_;
+    std::vector<int64_t> fine_;
+    int64_t fineCount_ = 0;  // wake-ups added with AddNs
     int64_t count_ = 0;
     int64_t max_ = 0;
 };
@@ -42,11 +51,14 @@ public:
     void Restart();
     // Sleeps until the next boundary; returns how late the wake-up came, in us (0 or more).
     int64_t Wait();
+    // How late the last wake-up came, in ns.
+    int64_t LastLateNs() const { return lastLateNs_; }
     int64_t PeriodUs() const { return periodNs_ / 1000; }
 
 private:
     int64_t periodNs_;
     int64_t nextNs_ = 0;  // CLOCK_MONOTONIC
+    int64_t lastLateNs_ = 0;
 };
 
 // The thread's own timer slack to 1 ns (what Restart does), for a bare loop beside it.

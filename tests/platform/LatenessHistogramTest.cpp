@@ -37,6 +37,35 @@ TEST(LatenessHistogram, PercentilesAndMaximum) {
     }
 }
 
+TEST(LatenessHistogram, FinePercentilesInTenthsOfAMicrosecond) {
+    struct Case {
+        const char* name;
+        std::vector<int64_t> ns;
+        double p50, p99;
+    };
+    std::vector<int64_t> spread;  // 3.0 to 12.9 us
+    for (int i = 0; i < 100; ++i) spread.push_back(3000 + i * 100);
+    const Case cases[] = {
+        // 5.04 and 5.96 us are both "5" in whole microseconds.
+        {"tenths where whole microseconds are equal", {5040, 5040, 5960}, 5.05, 5.05},
+        {"the other tenth", {5960, 5960, 5040}, 5.95, 5.95},
+        {"a spread", spread, 7.95, 12.85},
+        {"a tail beyond the fine range takes whole microseconds", {4000, 4000, 250000}, 4.05, 4.05},
+        {"the tail itself", {250000, 250000, 4000}, 250, 250},
+    };
+    for (const Case& c : cases) {
+        platform::LatenessHistogram h;
+        for (int64_t n : c.ns) h.AddNs(n);
+        EXPECT_EQ(h.Count(), static_cast<int64_t>(c.ns.size())) << c.name;
+        EXPECT_DOUBLE_EQ(h.FinePercentile(0.5), c.p50) << c.name;
+        EXPECT_DOUBLE_EQ(h.FinePercentile(0.99), c.p99) << c.name;
+    }
+    // Added in whole microseconds, the fine figures are the whole ones.
+    platform::LatenessHistogram whole;
+    for (int64_t us : {5, 5, 6}) whole.Add(us);
+    EXPECT_DOUBLE_EQ(whole.FinePercentile(0.5), 5.0);
+}
+
 TEST(LatenessHistogram, CountBetweenAndClear) {
     platform::LatenessHistogram h;
     for (int64_t s : {0, 4, 5, 9, 10, 999, 1000, 50000}) h.Add(s);

@@ -1,8 +1,15 @@
 #include "tools/latency/LatencyCheck.h"
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
 
 namespace latency {
 
@@ -15,9 +22,11 @@ bool RequestScanPriority() {
 
 void BareLoop::Start() {
     stop_ = false;
+    running_ = false;
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "bare-loop");
         high_ = RequestScanPriority();
+        running_.store(true);
         if (pthread_getcpuclockid(pthread_self(), &cpuClock_) == 0) haveClock_ = true;
         platform::SetFineTimerSlack();
         timespec next{};
@@ -32,11 +41,13 @@ void BareLoop::Start() {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             const int64_t late = (now.tv_sec - next.tv_sec) * 1'000'000'000LL + (now.tv_nsec - next.tv_nsec);
-            figures_.Add(late / 1000);
+            figures_.AddNs(late);
             if (late >= 1'000'000) next = now;  // skip the periods missed, as the scan does
         }
         haveClock_ = false;
     });
+    // Named and at its priority before Start returns, so that it can be found and pinned.
+    while (!running_.load()) std::this_thread::yield();
 }
 
 void BareLoop::Stop() {
@@ -48,6 +59,48 @@ int64_t BareLoop::CpuUs() const {
     timespec ts{};
     if (!haveClock_ || clock_gettime(cpuClock_, &ts) != 0) return 0;
     return ts.tv_sec * 1'000'000LL + ts.tv_nsec / 1000;
+}
+
+CpuPair SeparateCpus(const char* scanName, bool swap) {
+    // The process's CPUs as they were before the first call moved this thread aside.
+    static const cpu_set_t all = [] {
+        cpu_set_t s;
+        CPU_ZERO(&s);
+        if (sched_getaffinity(0, sizeof s, &s) != 0) CPU_ZERO(&s);
+        return s;
+    }();
+    if (CPU_COUNT(&all) < 3) return {};
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    CpuPair pair{cpus[cpus.size() - 1], cpus[cpus.size() - 2]};
+    if (swap) std::swap(pair.scan, pair.bare);
+    cpu_set_t scanSet, bareSet, rest = all;
+    CPU_ZERO(&scanSet);
+    CPU_ZERO(&bareSet);
+    CPU_SET(pair.scan, &scanSet);
+    CPU_SET(pair.bare, &bareSet);
+    CPU_CLR(pair.scan, &rest);
+    CPU_CLR(pair.bare, &rest);
+    std::vector<std::pair<pid_t, const cpu_set_t*>> plan;
+    bool sawScan = false, sawBare = false;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) {
+            const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (tid <= 0) continue;
+            std::string name;
+            std::getline(std::ifstream("/proc/self/task/" + std::string(e->d_name) + "/comm"), name);
+            const bool isScan = name == scanName, isBare = name == "bare-loop";
+            sawScan |= isScan;
+            sawBare |= isBare;
+            plan.emplace_back(tid, isScan ? &scanSet : isBare ? &bareSet : &rest);
+        }
+        closedir(d);
+    }
+    if (!sawScan || !sawBare) return {};
+    for (auto [tid, set] : plan)
+        if (sched_setaffinity(tid, sizeof(cpu_set_t), set) != 0 && (set != &rest)) return {};
+    return pair;
 }
 
 Verdict Judge(const platform::LatenessHistogram& scan) {
@@ -64,15 +117,13 @@ void PrintSideBySide(std::FILE* out, const char* scanName, const platform::Laten
                      const char* bareName, const platform::LatenessHistogram& bare) {
     std::fprintf(out, "%-28s %9s %9s %9s %9s\n", "lateness (us)", "wake-ups", "median", "p99", "max");
     for (auto [name, h] : {std::pair{scanName, &scan}, std::pair{bareName, &bare}})
-        std::fprintf(out, "%-28s %9lld %9lld %9lld %9lld\n", name, static_cast<long long>(h->Count()),
-                     static_cast<long long>(h->Percentile(0.5)), static_cast<long long>(h->Percentile(0.99)),
-                     static_cast<long long>(h->Max()));
-    const double p99Ratio = bare.Percentile(0.99) > 0
-                                ? static_cast<double>(scan.Percentile(0.99)) / static_cast<double>(bare.Percentile(0.99))
-                                : 0.0;
-    const double p50Ratio = bare.Percentile(0.5) > 0
-                                ? static_cast<double>(scan.Percentile(0.5)) / static_cast<double>(bare.Percentile(0.5))
-                                : 0.0;
+        std::fprintf(out, "%-28s %9lld %9.1f %9.1f %9lld\n", name, static_cast<long long>(h->Count()),
+                     h->FinePercentile(0.5), h->FinePercentile(0.99), static_cast<long long>(h->Max()));
+    auto ratio = [&](double q) {
+        const double b = bare.FinePercentile(q);
+        return b > 0 ? scan.FinePercentile(q) / b : 0.0;
+    };
+    const double p50Ratio = ratio(0.5), p99Ratio = ratio(0.99);
     std::fprintf(out, "%-28s %9s %9.2f %9.2f\n", "ratio (scan / bare)", "", p50Ratio, p99Ratio);
     std::fprintf(out, "\n%-16s %12s %12s\n", "histogram (us)", scanName, bareName);
     static const int64_t edges[] = {0, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, platform::LatenessHistogram::kMaxUs + 1};

@@ -29,6 +29,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> high_{false};
+    std::atomic<bool> running_{false};
     std::atomic<bool> haveClock_{false};
     clockid_t cpuClock_{};
     platform::LatenessHistogram figures_;
@@ -41,6 +42,17 @@ struct Verdict {
     bool fit;
     std::string why;
 };
+// Gives the thread named scanName and the bare loop ("bare-loop") a CPU each that no other
+// thread of this process uses, so that the two loops meet the same conditions: one real-time
+// thread on an otherwise idle CPU (the process's other threads move to the remaining CPUs).
+// swap exchanges the two CPUs. Needs three CPUs; returns the pair, or {-1, -1} when this
+// process has fewer, either thread is missing or a pin was refused.
+struct CpuPair {
+    int scan = -1;
+    int bare = -1;
+};
+CpuPair SeparateCpus(const char* scanName, bool swap);
+
 // Fit for the 1 ms scan: no wake-up a whole period late (a missed scan) and p99 below a
 // quarter period.
 Verdict Judge(const platform::LatenessHistogram& scan);
