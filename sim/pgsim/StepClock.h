@@ -13,7 +13,7 @@ public:
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
     }
-    // Arms the timer for the first of steps equal steps over totalMs.
+    // Arms the timer for the first of `steps` equal steps that together last totalMs.
     void Start(int totalMs, int steps) {
         totalMs_ = std::max(totalMs, 0);
         steps_ = std::max(steps, 1);
