@@ -219,9 +219,9 @@ void CLiner::ScanOnOwnWait() {
     wait.Restart();
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
     for (;;) {
-        wait.Wait();
+        const int64_t lateNs = wait.Wait();
         if (scanStop_.load(std::memory_order_acquire)) return;
-        if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->AddNs(wait.LastLateNs());
+        if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->AddNs(lateNs);
         const line::TickResult r = line::ScanOnce(card_, s, inlets_);
         RecordTick(r);
         for (int d = 2; d >= 0; --d)

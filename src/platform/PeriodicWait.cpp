@@ -82,8 +82,7 @@ int64_t PeriodicWait::Wait() {
     const int64_t now = MonotonicNs();
     const int64_t late = std::max<int64_t>(now - nextNs_, 0);
     nextNs_ += periodNs_ * (late / periodNs_ + 1);  // skip the boundaries a late wake-up missed
-    lastLateNs_ = late;
-    return late / 1000;
+    return late;
 }
 
 }  // namespace platform

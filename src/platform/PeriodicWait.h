@@ -49,16 +49,13 @@ public:
     // On the waiting thread: the first boundary is one period from now. Also sets the
     // thread's timer slack to 1 ns, so the kernel wakes it as close to the boundary as it can.
     void Restart();
-    // Sleeps until the next boundary; returns how late the wake-up came, in us (0 or more).
+    // Sleeps until the next boundary; returns how late the wake-up came, in ns (0 or more).
     int64_t Wait();
-    // How late the last wake-up came, in ns.
-    int64_t LastLateNs() const { return lastLateNs_; }
     int64_t PeriodUs() const { return periodNs_ / 1000; }
 
 private:
     int64_t periodNs_;
     int64_t nextNs_ = 0;  // CLOCK_MONOTONIC
-    int64_t lastLateNs_ = 0;
 };
 
 // The thread's own timer slack to 1 ns (what Restart does), for a bare loop beside it.

@@ -166,18 +166,18 @@ protected:
                 << "\r\n";
     }
     // The work project: data files named w000.hex ... (copies of a sample file).
-    TestDialog MakeProject() {
-        const fs::path folder = dir / "ws" / "projects" / "E2E";
+    TestDialog MakeProject(const char* name = "E2E", int files = kFiles) {
+        const fs::path folder = dir / "ws" / "projects" / name;
         fs::create_directories(folder);
         TestDialog project;
         project.folder = folder.string();
         project.extension = "hex";
         project.tubeLength = 200;
-        for (int i = 0; i < kFiles; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "w%03d.hex", i);
-            fs::copy_file(fs::path(ZORV_SAMPLES) / "kv24c16-a.hex", folder / name);
-            project.items.push_back({name, false});
+        for (int i = 0; i < files; ++i) {
+            char file[16];
+            std::snprintf(file, sizeof file, "w%03d.hex", i);
+            fs::copy_file(fs::path(ZORV_SAMPLES) / "kv24c16-a.hex", folder / file);
+            project.items.push_back({file, false});
         }
         return project;
     }
@@ -474,14 +474,7 @@ protected:
             << "BlowerWork=200\r\nZifferOpen=200\r\nZifferClose=300\r\nSliderWait=600\r\n"
             << "[PGSIM]\r\nOpTime=5\r\nSteps=1\r\nFailRatio=0\r\n";
         ini.close();
-        const fs::path folder = dir / "ws" / "projects" / "CYC";
-        fs::create_directories(folder);
-        TestDialog project;
-        project.folder = folder.string();
-        project.extension = "hex";
-        project.tubeLength = 200;
-        fs::copy_file(fs::path(ZORV_SAMPLES) / "kv24c16-a.hex", folder / "w.hex");
-        project.items.push_back({"w.hex", false});
+        const TestDialog project = MakeProject("CYC", 1);
 
         logic->ReadRunningSettings();
         EXPECT_TRUE(logic->BindRemoteControl());

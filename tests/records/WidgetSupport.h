@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -64,38 +63,24 @@ private:
 };
 
 // Runs fn once on the first visible modal dialog of type T (for dialogs run with exec()).
-// With retries, fn runs again while that dialog stays open, every 100 ms and at most that
-// many times: Qt's file dialog loads its folder on a thread of its own and may drop a file
-// selected while it is loading, so its accept does nothing.
 template <typename T>
 class ModalDriver {
 public:
-    explicit ModalDriver(std::function<void(T*)> fn, int retries = 0) : fn_(std::move(fn)), retries_(retries) {
+    explicit ModalDriver(std::function<void(T*)> fn) : fn_(std::move(fn)) {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible()) return;
-            if (!ran_) {
-                ran_ = true;
-                last_ = d;
-                since_.start();
-                fn_(d);
-            } else if (d == last_ && retries_ > 0 && since_.elapsed() >= 100) {
-                --retries_;
-                since_.start();
-                fn_(d);
+            if (auto* d = dynamic_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible() && fn_) {
+                auto fn = std::move(fn_);
+                fn_ = nullptr;
+                fn(d);
             }
         });
         timer_.start();
     }
-    bool Ran() const { return ran_; }
+    bool Ran() const { return !fn_; }
 
 private:
     std::function<void(T*)> fn_;
-    int retries_;
-    bool ran_ = false;
-    T* last_ = nullptr;
-    QElapsedTimer since_;
     QTimer timer_;
 };
 

@@ -305,7 +305,7 @@ void SaveThroughDialogs(WorkReportDialog& d, const std::string& path, const QStr
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path));
         QMetaObject::invokeMethod(f, "accept", Qt::QueuedConnection);
-    }, 20);
+    });
     ModalDriver<records::ui::SeparatorDialog> sep([&](records::ui::SeparatorDialog* s) {
         EXPECT_EQ(s->windowTitle(), "Save file");
         EXPECT_EQ(s->Box()->text(), ";");

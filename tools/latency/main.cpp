@@ -63,10 +63,7 @@ int main(int argc, char** argv) {
         [&] {
             platform::PeriodicWait wait(1000);
             wait.Restart();
-            for (int64_t i = 0; i < ticks; ++i) {
-                wait.Wait();
-                scan.AddNs(wait.LastLateNs());
-            }
+            for (int64_t i = 0; i < ticks; ++i) scan.AddNs(wait.Wait());
         },
         platform::Priority::Highest, "scan");
     std::printf("zorv-latency: measuring the 1 ms scan timer for %d s ...\n", seconds);
