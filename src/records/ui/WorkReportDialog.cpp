@@ -432,7 +432,8 @@ void WorkReportDialog::OnDelete() {
         ++deleted;
     }
     if (missed > 0) {
-        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, "DELETE", ::ui::Icon::Exclamation);
+        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, "DELETE",
+                          ::ui::Icon::Exclamation);
     } else if (deleted == 0) {
         ::ui::ShowMessage(this, kDeleteNone, "ZorvCons", ::ui::Icon::Exclamation);
     }
