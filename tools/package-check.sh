@@ -38,7 +38,12 @@ say "lintian: no error ($(printf '%s\n' "$lintian_out" | grep -c '^W:' || true) 
 
 work="$(mktemp -d /tmp/zorv-package-check.XXXXXX)"
 installed=0
+accounts=()
 cleanup() {
+  for op in "${accounts[@]}"; do
+    $SUDO userdel "$op" >/dev/null 2>&1 || true
+    if getent group "$op" >/dev/null; then $SUDO groupdel "$op" >/dev/null 2>&1 || true; fi
+  done
   if [ "$installed" = 1 ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get purge -y -qq zorvcons >/dev/null 2>&1 || true
   fi
@@ -89,6 +94,38 @@ mkdir "$work/ws"
 members="$(sqlite3 "$work/ws/DB/ZorvCons.db" 'SELECT count(*) FROM member;')"
 [ "$members" = 1 ] || fail "the provisioned database holds $members members"
 say "provisioned $work/ws/DB/ZorvCons.db from the installed files"
+
+# Two operator accounts of the group zorv (throw-away ones, removed again) in a workspace
+# laid out like /var/lib/zorvcons: what one provisions, the other writes, and it finds the
+# tables there.
+mkdir "$work/line"
+$SUDO chown root:zorv "$work/line"
+$SUDO chmod 2770 "$work/line"
+for op in "zpc$$a" "zpc$$b"; do
+  $SUDO useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    --user-group --groups zorv "$op"
+  accounts+=("$op")
+done
+as_operator() {  # ACCOUNT COMMAND...: in the workspace, in the account's groups, umask 022
+  local who="$1"
+  shift
+  $SUDO setpriv --reuid="$who" --regid="$who" --init-groups -- env HOME=/nonexistent \
+    sh -c 'umask 022 && cd "$0" && exec "$@"' "$work/line" "$@"
+}
+printf 'check-pw\n' | as_operator "${accounts[0]}" zorv-provision --admin-id admin --admin-name "Package Check" \
+  >/dev/null || fail "zorv-provision failed as ${accounts[0]} in $work/line"
+[ "$(stat -c '%a %G' "$work/line/DB")" = "2770 zorv" ] || fail "DB/: $(stat -c '%a %G' "$work/line/DB")"
+[ "$(stat -c '%a %G' "$work/line/DB/ZorvCons.db")" = "660 zorv" ] \
+  || fail "DB/ZorvCons.db: $(stat -c '%a %G' "$work/line/DB/ZorvCons.db")"
+as_operator "${accounts[1]}" sqlite3 DB/ZorvCons.db \
+  "INSERT INTO work_report (device, eprj_file, date1, total) VALUES ('B', 'b.eprj', '2024/01/02', 1);" \
+  || fail "${accounts[1]} cannot write the database that ${accounts[0]} provisioned"
+set +e
+as_operator "${accounts[1]}" zorv-provision >/dev/null 2>&1
+code=$?
+set -e
+[ "$code" = 2 ] || fail "zorv-provision as ${accounts[1]} ended with $code, not 2 (the tables exist)"
+say "two operators of the group zorv share the database that one of them provisioned"
 
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get purge -y -qq zorvcons >/dev/null
 installed=0

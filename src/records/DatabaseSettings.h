@@ -36,7 +36,17 @@ std::string ConnectionKeyword(const std::string& connectionString, const std::st
 std::string MaskPasswords(const std::string& connectionString);
 
 // The SQLite file that the connection string names when it is not there (a workspace that
-// was never provisioned); empty for a file that exists and for every other driver.
+// was never provisioned); empty for a file that exists, one behind a folder that refuses to
+// be entered, and for every other driver.
 std::string MissingDatabaseFile(const std::string& connectionString);
+
+// Why this account may not use the SQLite database that the connection string names, when a
+// permission is the reason: the folder or file refused ("permission denied on ..."), its
+// owner, group and mode, what the account needs of it, and a hint when the account is a
+// member of that group that this login session does not have yet. Checks the folders on the
+// way, the file (read and write), its folder (write: SQLite makes its journal there) and the
+// journal files it left. Empty when nothing is refused, for a missing file (see
+// MissingDatabaseFile) and for every other driver.
+std::string DatabaseAccessProblem(const std::string& connectionString);
 
 }  // namespace records

@@ -165,6 +165,7 @@ int CQuery::Connect(const std::string& connectionString) {
 
 int CQuery::Execute(const std::string& sql) {
     refusedBusy_ = false;
+    rowsAffected_ = -1;
     if (!connected_) return 0;
     if (numCols_ > 0) CloseStatement();
     ret_ = SQLExecDirect(d_->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -177,6 +178,7 @@ int CQuery::Execute(const std::string& sql) {
 
 int CQuery::Execute(const std::string& sql, const std::vector<SqlValue>& params) {
     refusedBusy_ = false;
+    rowsAffected_ = -1;
     if (!connected_) return 0;
     if (numCols_ > 0) CloseStatement();
     ret_ = SQLPrepare(d_->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
@@ -225,6 +227,7 @@ int CQuery::Execute(const std::string& sql, const std::vector<SqlValue>& params)
 }
 
 int CQuery::BindResult() {
+    const bool matchedNone = ret_ == SQL_NO_DATA;
     SQLSMALLINT count = 0;
     ret_ = SQLNumResultCols(d_->stmt, &count);
     if (!Succeeded(ret_)) {
@@ -243,6 +246,9 @@ int CQuery::BindResult() {
     }
     numCols_ = count;
     if (count == 0) {
+        SQLLEN rows = -1;
+        if (matchedNone) rowsAffected_ = 0;
+        else if (Succeeded(SQLRowCount(d_->stmt, &rows))) rowsAffected_ = rows;
         CloseStatement();
         return 1;
     }

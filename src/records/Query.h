@@ -54,8 +54,14 @@ public:
     static constexpr Return kError = -1;
 
     static constexpr int kMaxColumns = 100;
-    static constexpr int kValueBufferSize = 256;  // bound with a length of 255: 254 characters
-    static constexpr int kBoundLength = 255;
+    // Every column is bound wide enough for the widest text the tables keep (eprj_file, 259
+    // characters, each up to 4 bytes in UTF-8), so that a value read back names its row
+    // exactly in a later statement (the browser deletes by the texts it listed).
+    static constexpr int kWidestTextChars = 259;
+    static constexpr int kValueBufferSize = 4 * kWidestTextChars + 1;
+    static constexpr int kBoundLength = kValueBufferSize;
+    // What GetString gives when the caller names no width.
+    static constexpr std::size_t kValueChars = 254;
     static constexpr int kNameBufferSize = 30;   // column names of up to 29 characters
 
     // GetInt status values.
@@ -109,14 +115,17 @@ public:
     // The value text, "NULL" or "CQUERYNOCOL" (by name: "ERROR:Colume not found" for an
     // unknown name), cut to at most maxChars characters (the caller's field width;
     // a multi-byte character is never split).
-    std::string GetString(int column, std::size_t maxChars = kBoundLength) const;
-    std::string GetString(std::string_view name, std::size_t maxChars = kBoundLength) const;
+    std::string GetString(int column, std::size_t maxChars = kValueChars) const;
+    std::string GetString(std::string_view name, std::size_t maxChars = kValueChars) const;
     bool IsNull(int column) const;
 
     // Sends every diagnostic record of the statement handle to the notification target.
     void ReportDiagnostics();
 
     Return LastReturn() const { return ret_; }
+    // The rows the last insert, update or delete touched (SQLRowCount): 0 when its condition
+    // matched no row, -1 when the driver cannot tell or the statement gave a result.
+    int64_t RowsAffected() const { return rowsAffected_; }
     // The last statement was refused because the database is locked by someone else
     // (SQLite's busy or locked, a lock or statement time-out of the server).
     bool LastRefusedBusy() const { return refusedBusy_; }
@@ -135,6 +144,7 @@ private:
     bool connected_ = false;
     Return ret_ = kSuccess;
     int16_t numCols_ = 0;
+    int64_t rowsAffected_ = -1;
     bool refusedBusy_ = false;
 
     platform::MessageTarget* notify_ = nullptr;

@@ -10,7 +10,7 @@ namespace records {
 namespace {
 
 // Reader widths (characters) of the stored values.
-constexpr std::size_t kStoredPassChars = CQuery::kBoundLength;  // a hash, never cut
+constexpr std::size_t kStoredPassChars = CQuery::kWidestTextChars;  // a hash, never cut
 constexpr std::size_t kDeviceChars = 49;
 constexpr std::size_t kEprjChars = 259;
 constexpr std::size_t kChksumChars = 8;
@@ -215,8 +215,10 @@ bool SearchWorkReports(CQuery& q, const WorkReportSearch& search, std::vector<Wo
     return true;
 }
 
-bool DeleteWorkReport(CQuery& q, const WorkReportKey& key) {
-    return Run(q, kDataPageTag, kReportDelete, KeyParams(key));
+bool DeleteWorkReport(CQuery& q, const WorkReportKey& key, int64_t* rowsDeleted) {
+    const bool done = Run(q, kDataPageTag, kReportDelete, KeyParams(key));
+    if (rowsDeleted) *rowsDeleted = done ? q.RowsAffected() : -1;
+    return done;
 }
 
 // ---- helpers --------------------------------------------------------------------------

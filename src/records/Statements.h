@@ -108,8 +108,9 @@ struct WorkReportSearch {
 // rows is left as it was.
 bool SearchWorkReports(CQuery& q, const WorkReportSearch& search, std::vector<WorkReportRow>& rows);
 
-// 11. Deletes the row of a key.
-bool DeleteWorkReport(CQuery& q, const WorkReportKey& key);
+// 11. Deletes the row of a key. A key that matches no row is done all the same; rowsDeleted
+// (when given) then says 0, else how many rows went (-1: refused, or the driver cannot tell).
+bool DeleteWorkReport(CQuery& q, const WorkReportKey& key, int64_t* rowsDeleted = nullptr);
 
 // ---- helpers --------------------------------------------------------------------------
 

@@ -135,5 +135,50 @@ TEST(ProvisionCommand, AnExistingDatabaseFileKeepsItsMode) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A new database and its folder follow the folder they are made in: a group's workspace
+// (its group may write there, others may not) gives both to that group, read and write for
+// it, the folder setgid so that SQLite's journal files stay in the group; any other folder
+// keeps the file to its owner and the folder to the umask.
+TEST(ProvisionCommand, NewFilesFollowTheWorkspace) {
+    struct Case {
+        const char* name;
+        mode_t workspace;
+        mode_t premadeDb;  // 0: DB/ is made by the provisioning
+        mode_t db, file;
+    };
+    const Case cases[] = {
+        {"private", 0700, 0, 0755, 0600},
+        {"readable by all", 0755, 0, 0755, 0600},
+        {"a group's", 0770, 0, 02770, 0660},
+        {"a group's, setgid (the package's)", 02770, 0, 02770, 0660},
+        {"writable by all", 0777, 0, 0755, 0600},
+        {"sticky and writable by all (like /tmp)", 01777, 0, 0755, 0600},
+        {"a private workspace with a group's DB/", 0755, 02770, 02770, 0660},
+    };
+    const mode_t umaskBefore = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase scratch(Engine::SQLite, false);
+        const std::string ws = scratch.Folder() + "/workspace";
+        ASSERT_EQ(mkdir(ws.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(ws.c_str(), c.workspace), 0);
+        if (c.premadeDb) {
+            ASSERT_EQ(mkdir((ws + "/DB").c_str(), 0700), 0);
+            ASSERT_EQ(chmod((ws + "/DB").c_str(), c.premadeDb), 0);
+        }
+        std::string error;
+        ASSERT_TRUE(provision::PrepareDatabaseFile("DRIVER={SQLite3};Database=" + ws + "/DB/ZorvCons.db;", error))
+            << error;
+        struct stat w {}, db {}, file {};
+        ASSERT_EQ(stat(ws.c_str(), &w), 0);
+        ASSERT_EQ(stat((ws + "/DB").c_str(), &db), 0);
+        ASSERT_EQ(stat((ws + "/DB/ZorvCons.db").c_str(), &file), 0);
+        EXPECT_EQ(db.st_mode & 07777, c.db);
+        EXPECT_EQ(file.st_mode & 07777, c.file);
+        EXPECT_EQ(file.st_gid, w.st_gid);
+    }
+    umask(umaskBefore);
+}
+
 }  // namespace
 }  // namespace records::test

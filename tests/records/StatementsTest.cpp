@@ -153,6 +153,30 @@ TEST(ReportDate, FixedWidthForm) {
     EXPECT_EQ(ReportDate(2024, 12, 31), "2024/12/31");
 }
 
+// The delete says how many rows it removed: none for a key that matches no row.
+TEST_P(StatementsTest, DeleteCountsTheRowsItRemoved) {
+    const WorkReportKey wide = Key("D", std::string(254, 'f') + ".eprj");
+    AddReport(wide, 1, 0);
+    AddReport(Key("twice"), 1, 0);
+    AddReport(Key("twice"), 2, 0);  // the database does not keep the key unique
+    struct Case {
+        WorkReportKey key;
+        int64_t rows;
+    };
+    const Case cases[] = {
+        {Key("D", std::string(254, 'f')), 0},  // the file name cut: another key
+        {wide, 1},
+        {wide, 0},  // gone already
+        {Key("twice"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.device + " " + std::to_string(c.key.eprjFile.size()));
+        int64_t rows = -7;
+        ASSERT_TRUE(DeleteWorkReport(q_, c.key, &rows));
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_P(StatementsTest, TrickyDeviceNamesAreStoredFoundAndDeletedExactly) {
     for (const char* d : kTrickyTexts) AddReport(Key(d), 1, 0);
     for (const char* d : kTrickyTexts) {

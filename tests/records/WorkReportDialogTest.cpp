@@ -281,6 +281,67 @@ TEST_P(WorkReportDialogTest, DeleteRemovesExactlyTheCheckedRowsAndLogsARefusal) 
     EXPECT_NE(dataLog.find("W27C512"), std::string::npos) << dataLog;
 }
 
+// File names up to the widest the table keeps (259 characters, also in Korean) are listed
+// whole, and their Delete removes the table row as well as the list row.
+TEST_P(WorkReportDialogTest, DeleteOfTheWidestFileNamesRemovesTheirRows) {
+    std::string korean;
+    for (int i = 0; i < 254; ++i) korean += "\xED\x95\x9C";
+    const std::pair<std::string, std::string> wide[] = {
+        {"WIDE254", std::string(249, 'a') + ".eprj"},  // the longest that fitted before
+        {"WIDE255", std::string(250, 'b') + ".eprj"},
+        {"WIDE259", std::string(254, 'c') + ".eprj"},
+        {"KOREAN259", korean + ".eprj"},
+        {"KOREAN105", korean.substr(0, 3 * 100) + ".eprj"},
+    };
+    for (const auto& [device, file] : wide) {
+        const WorkReportKey key{device, file, "2005/03/10"};
+        ASSERT_TRUE(InsertWorkReport(q_, key, "1A2B3C4D", "Kim", 100));
+        ASSERT_TRUE(UpdateWorkReportCounts(q_, key, 1, 1, 0, 60));
+    }
+    WorkReportDialog d(q_, true);
+    Conditions(d, nullptr, nullptr, nullptr, "2005/03/10", "2005/03/10");
+    d.OnSearch();
+    const std::vector<QStringList> listed = d.ListedRows();
+    ASSERT_EQ(listed.size(), std::size(wide));
+    for (const QStringList& row : listed) {
+        const auto it = std::find_if(std::begin(wide), std::end(wide),
+                                     [&](const auto& w) { return w.first == row.value(0).toStdString(); });
+        ASSERT_NE(it, std::end(wide)) << row.value(0).toStdString();
+        EXPECT_EQ(row.value(1).toStdString(), it->second) << it->first;
+        Check(d, it->first);
+    }
+    d.OnDelete();
+    EXPECT_TRUE(d.ListedRows().empty());
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"AM29F040", "AT29C010A", "It's 100%_x", "SST39", "W27C512"}));
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"DELETE|Selected data be deleted forever         \n\nContinue?"}));
+}
+
+// A checked row that is no longer in the table (deleted by another handler or session after
+// the search) is not shown as deleted: it stays listed and checked, and a box says so.
+TEST_P(WorkReportDialogTest, ARowGoneSinceTheSearchStaysListedAndTheBoxSaysSo) {
+    WorkReportDialog d(q_, true);
+    Conditions(d, nullptr, nullptr, nullptr, "2005/03/07", "2005/03/09");
+    d.OnSearch();
+    db_.Exec("DELETE FROM work_report WHERE device = 'SST39'");
+    Check(d, "SST39");
+    Check(d, "AM29F040");
+    d.OnDelete();
+    EXPECT_EQ(Devices(d), (std::vector<std::string>{"AT29C010A", "It's 100%_x", "SST39", "W27C512"}));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"AT29C010A", "It's 100%_x", "W27C512"}));
+    auto* list = d.findChild<QTableWidget*>("reportList");
+    EXPECT_EQ(list->item(2, 0)->checkState(), Qt::Checked);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].rfind("DELETE|Checked rows not deleted: 1\n\nThe database holds no row with exactly", 0), 0u)
+        << boxes_[1];
+
+    // Only rows that are gone: the same box, not the one that asks for checked rows.
+    boxes_.clear();
+    db_.Exec("DELETE FROM work_report WHERE device = 'SST39'");
+    d.OnDelete();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].rfind("DELETE|Checked rows not deleted: 1\n\n", 0), 0u) << boxes_[1];
+}
+
 // A picture of the dialog after a search, for the README (only when asked for).
 TEST_P(WorkReportDialogTest, Screenshot) {
     const char* dir = std::getenv("ZORV_SCREENSHOT_DIR");

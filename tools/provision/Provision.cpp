@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -73,6 +75,50 @@ std::string CheckFirstAdmin(const FirstAdmin& a) {
     return {};
 }
 
+namespace {
+
+// How the folder that receives the database is shared: a folder of a group (its group may
+// write there, everybody else may not) hands its group, with read and write, to what is made
+// in it; any other folder keeps the file to its owner.
+struct Sharing {
+    bool group = false;
+    gid_t gid = 0;
+};
+
+Sharing SharingOf(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return {(st.st_mode & S_IWGRP) != 0 && (st.st_mode & S_IWOTH) == 0, st.st_gid};
+}
+
+std::string Reason(const std::string& what, const std::string& path) {
+    return "cannot " + what + " " + path + ": " + std::strerror(errno);
+}
+
+// Makes one folder. In a group's workspace it is the group's too, setgid so that the files
+// SQLite makes there later (its journal, WAL and shared-memory files) stay in that group,
+// whoever makes them; otherwise it follows the umask as before.
+bool MakeFolder(const std::filesystem::path& dir, const Sharing& sharing, std::string& error) {
+    if (::mkdir(dir.c_str(), sharing.group ? 0700 : 0777) != 0) {
+        if (errno == EEXIST && std::filesystem::is_directory(dir)) return true;
+        error = Reason("make the folder", dir.string());
+        return false;
+    }
+    if (!sharing.group) return true;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || (st.st_gid != sharing.gid && ::chown(dir.c_str(), -1, sharing.gid) != 0)) {
+        error = Reason("give the workspace's group to the folder", dir.string());
+        return false;
+    }
+    if (::chmod(dir.c_str(), kSharedFolderMode) != 0) {
+        error = Reason("set the mode of the folder", dir.string());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool PrepareDatabaseFile(const std::string& connectionString, std::string& error) {
     if (!IsSqlite(connectionString)) return true;
     const std::string database = records::ConnectionKeyword(connectionString, "Database");
@@ -80,24 +126,46 @@ bool PrepareDatabaseFile(const std::string& connectionString, std::string& error
         error = "the SQLite connection string names no Database";
         return false;
     }
-    const std::filesystem::path file(database);
+    namespace fs = std::filesystem;
+    const fs::path file(database);
     std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    // The folders to make, and the nearest one that exists, which the new ones follow.
+    std::vector<fs::path> missing;
+    fs::path existing = file.parent_path();
+    while (!existing.empty() && !fs::exists(existing, ec)) {
+        missing.push_back(existing);
+        existing = existing.parent_path();
+    }
+    const Sharing sharing = SharingOf(existing);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (!MakeFolder(*it, sharing, error)) return false;
+    if (fs::exists(file, ec)) return true;  // an existing file keeps its mode and group
     if (ec) {
-        error = "cannot make the folder " + file.parent_path().string() + ": " + ec.message();
+        const std::string why = records::DatabaseAccessProblem(connectionString);
+        error = "cannot reach " + database + ": " + (why.empty() ? ec.message() : why);
         return false;
     }
-    if (!std::filesystem::exists(file, ec)) {
-        // The file holds the members' password hashes: its owner alone reads it (the
-        // driver gives its journal the same mode). An existing file keeps its mode.
-        const int fd = ::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewDatabaseFileMode);
-        if (fd < 0 || ::fchmod(fd, kNewDatabaseFileMode) != 0) {
-            if (fd >= 0) ::close(fd);
-            error = "cannot create " + database;
-            return false;
-        }
-        ::close(fd);
+
+    // The file holds the members' password hashes: its owner alone reads it, or the
+    // workspace's group (the operators of a line PC). SQLite gives its journal files the
+    // database file's mode.
+    const mode_t mode = sharing.group ? kSharedDatabaseFileMode : kNewDatabaseFileMode;
+    const int fd = ::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = Reason("create", database);
+        return false;
     }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && sharing.group && st.st_gid != sharing.gid) ok = ::fchown(fd, -1, sharing.gid) == 0;
+    if (ok) ok = ::fchmod(fd, mode) == 0;
+    if (!ok) {
+        error = Reason("set the mode and group of", database);
+        ::close(fd);
+        ::unlink(database.c_str());
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 
@@ -150,6 +218,8 @@ Result Provision(const std::string& connectionString, const FirstAdmin* admin, s
     records::CQuery q;
     if (!q.Connect(connectionString)) {
         message = "cannot connect to the database";
+        const std::string why = records::DatabaseAccessProblem(connectionString);
+        if (!why.empty()) message += ": " + why;
         return Result::ConnectFailed;
     }
     return CreateSchema(q, admin, message);

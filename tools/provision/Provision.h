@@ -31,8 +31,14 @@ enum class Result { Created, TablesExist, ConnectFailed, Failed, BadInput };
 // For an SQLite connection string: makes the folder of its Database file and an empty
 // file when missing (an empty file is an empty SQLite database), so that a string with
 // NoCreat=1, like the handler's, can be used as it is. Other drivers: nothing to do.
-// A new file gets kNewDatabaseFileMode; an existing one is left as it is.
+// What is made follows the nearest folder that exists (the workspace): where its group may
+// write and others may not, new folders get kSharedFolderMode and the new file
+// kSharedDatabaseFileMode, both in that group, so that every operator of the group can use
+// the database; elsewhere the file gets kNewDatabaseFileMode and folders follow the umask.
+// An existing file or folder is left as it is.
 inline constexpr unsigned kNewDatabaseFileMode = 0600;
+inline constexpr unsigned kSharedDatabaseFileMode = 0660;
+inline constexpr unsigned kSharedFolderMode = 02770;
 bool PrepareDatabaseFile(const std::string& connectionString, std::string& error);
 
 // Whether a table of that name can be read.

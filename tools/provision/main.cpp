@@ -26,6 +26,9 @@ const char* const kUsage =
     "[DATABASE] Connection of the INI file (default ZorvCons.ini in the working directory),\n"
     "or --connection; %s in it stands for the database path ([DATABASE] Path, or --database,\n"
     "default DB/ZorvCons.db). A database that holds either table is left untouched.\n"
+    "A new SQLite file and its folder follow the folder they are made in: where its group may\n"
+    "write and others may not (a line PC's workspace), the file is 0660 and the folder 2770,\n"
+    "both that group's; elsewhere the file is 0600, its owner's alone.\n"
     "With --admin-id the first administrator member is added; its password is read from\n"
     "standard input (asked twice, without echo, on a terminal) and stored hashed.\n"
     "Exit codes: 0 created, 1 error, 2 tables exist, 3 no connection.\n";

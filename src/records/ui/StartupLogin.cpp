@@ -1,5 +1,7 @@
 #include "records/ui/StartupLogin.h"
 
+#include <cctype>
+
 #include "common/Messages.h"
 #include "platform/UiQueue.h"
 #include "records/DatabaseSettings.h"
@@ -50,9 +52,17 @@ StartupResult ConnectAndLogin(QWidget* owner, std::unique_ptr<CQuery>& query, Lo
     query->SetNotifyWindow(&capture);
     InstallNoticeBox(*query);
     if (!query->Connect(connectionString)) {
-        ::ui::ShowMessage(owner, kConnectErrorText, kConnectErrorCaption, ::ui::Icon::Stop);
+        // The driver only says "connect failed"; a refused permission is named as well.
+        const std::string why = DatabaseAccessProblem(connectionString);
+        std::string text = kConnectErrorText;
+        if (!why.empty())
+            text += static_cast<char>(std::toupper(static_cast<unsigned char>(why[0]))) + why.substr(1) + ".";
+        ::ui::ShowMessage(owner, text, kConnectErrorCaption, ::ui::Icon::Stop);
         query.reset();
-        if (failure) *failure = capture.Failure("cannot connect to the database", connectionString);
+        if (failure) {
+            *failure = capture.Failure("cannot connect to the database", connectionString);
+            if (!why.empty()) *failure += "; " + why;
+        }
         return StartupResult::Failed;
     }
     LoginDialog login(member, query.get(), settings::ProfileFile(), owner);

@@ -25,10 +25,11 @@ enum class StartupResult { Proceed, Exit, Failed };
 // Creates query, gives it notify as the target of its diagnostic lines (the console),
 // connects with connectionString (records::ConnectionString) and runs the login dialog
 // modally on member, with [Administrator] from the handler's INI file. On a failed
-// connection the "DATABASE CONNECT ERROR" box owned by owner comes first. After OK the
-// statement is closed and the query stays connected for the rest of the program. On
+// connection the "DATABASE CONNECT ERROR" box owned by owner comes first; when a permission
+// refused the SQLite file or a folder, the box also says which, and whose it is. After OK
+// the statement is closed and the query stays connected for the rest of the program. On
 // Failed, failure (when given) says in one line what failed: the connection string with
-// its passwords masked and the driver's first message.
+// its passwords masked, the driver's first message and the refused permission.
 StartupResult ConnectAndLogin(QWidget* owner, std::unique_ptr<CQuery>& query, LoggedMember& member,
                               const std::string& connectionString, platform::MessageTarget* notify = nullptr,
                               std::string* failure = nullptr);

@@ -38,6 +38,12 @@ const char* const kNoCondition = "The search condition is not input         \r\n
 const char* const kNotFound = "Not found at work sheet.        \r\n";
 const char* const kDeleteAsk = "Selected data be deleted forever         \n\nContinue?";
 const char* const kDeleteNone = "Please press the button after checked the items to delete.       \n\n";
+// A checked row whose delete touched no row of the table: it stays listed, and says so.
+const char* const kDeleteMissedHead = "Checked rows not deleted: ";
+const char* const kDeleteMissedTail =
+    "\n\nThe database holds no row with exactly their Device, File name and Date any more "
+    "(deleted or changed elsewhere since the search). They stay checked in the list; search "
+    "again to see the records as they are.";
 const char* const kDocumentName = "Kolvar7100 control software";
 
 constexpr int kSearchChars = 259;
@@ -401,6 +407,7 @@ void WorkReportDialog::OnDelete() {
         ::ui::Answer::Ok)
         return;
     int deleted = 0;
+    int missed = 0;
     for (int row = 0; row < list_->rowCount();) {
         QTableWidgetItem* first = list_->item(row, 0);
         if (!first || first->checkState() != Qt::Checked) {
@@ -409,14 +416,27 @@ void WorkReportDialog::OnDelete() {
         }
         WorkReportKey key{first->text().left(49).toStdString(), list_->item(row, 1)->text().left(259).toStdString(),
                           list_->item(row, 7)->text().left(11).toStdString()};
-        if (key.device.empty() || key.eprjFile.empty() || key.date1.empty() || !DeleteWorkReport(query_, key)) {
+        int64_t gone = -1;
+        if (key.device.empty() || key.eprjFile.empty() || key.date1.empty() || !DeleteWorkReport(query_, key, &gone)) {
             ++row;  // a refused delete was logged by the statement
+            continue;
+        }
+        // Done, but no row had these values: the list must not show it as deleted. (A driver
+        // that cannot count, -1, is taken at its word, as before.)
+        if (gone == 0) {
+            ++missed;
+            ++row;
             continue;
         }
         list_->removeRow(row);  // the walk goes on with the row that moved up
         ++deleted;
     }
-    if (deleted == 0) ::ui::ShowMessage(this, kDeleteNone, "ZorvCons", ::ui::Icon::Exclamation);
+    if (missed > 0) {
+        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, "DELETE",
+                          ::ui::Icon::Exclamation);
+    } else if (deleted == 0) {
+        ::ui::ShowMessage(this, kDeleteNone, "ZorvCons", ::ui::Icon::Exclamation);
+    }
 }
 
 std::vector<QStringList> WorkReportDialog::ListedRows() const {
