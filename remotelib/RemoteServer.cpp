@@ -225,12 +225,12 @@ int RemoteServer::PollTimeoutMs() const {
                      return a.deadline < b.deadline;
                  })->deadline;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  first - std::chrono::steady_clock::now()).count();
+                  first - now_()).count();
     return ms < 0 ? 0 : static_cast<int>(ms) + 1;
 }
 
 void RemoteServer::ExpirePeers() {
-    auto now = std::chrono::steady_clock::now();
+    auto now = now_();
     std::vector<Peer> keep;
     for (Peer& p : peers_) {
         if (p.deadline <= now)
@@ -262,7 +262,7 @@ void RemoteServer::Accept(int listener) {
         p.fd = fd;
         p.name = PeerName(fd);
         p.nonce = remoteauth::RandomNonce();
-        p.deadline = std::chrono::steady_clock::now() +
+        p.deadline = now_() +
                      std::chrono::milliseconds(remoteauth::kTimeoutMs);
         std::string hello = remoteauth::HelloLine(p.nonce) + "\n";
         // A fresh socket takes these few bytes at once.

@@ -5,6 +5,7 @@
 // ever blocking the caller.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct Notifications {
 
 class RemoteServer {
 public:
+    using Clock = std::chrono::steady_clock;
+    using NowFn = std::function<Clock::time_point()>;
+
     RemoteServer() = default;
     ~RemoteServer();
     RemoteServer(const RemoteServer&) = delete;
@@ -36,6 +40,12 @@ public:
                const remoteauth::Key& key, std::string& error);
     bool Running() const { return thread_.joinable(); }
     void Stop();
+
+    // The clock that times the handshakes; the steady clock unless a test gives its own
+    // (before Start). After moving its own clock the test calls ClockMoved, so that the
+    // thread looks at its deadlines again.
+    void SetClock(NowFn now) { now_ = std::move(now); }
+    void ClockMoved() { Wake(); }
 
     bool HasClient() const { return connected_.load(); }
     // Queues one line (a line feed is added) and writes what the socket takes now; the
@@ -50,7 +60,7 @@ private:
         std::string name;  // "127.0.0.1 port 54321", for the log line
         remoteauth::Nonce nonce{};
         std::string in;
-        std::chrono::steady_clock::time_point deadline;
+        Clock::time_point deadline;
     };
 
     void Run();
@@ -68,6 +78,7 @@ private:
     void FlushLocked();
     void Wake();
 
+    NowFn now_ = [] { return Clock::now(); };
     Notifications notify_;
     remoteauth::Key key_{};
     std::vector<Peer> peers_;  // server thread only
