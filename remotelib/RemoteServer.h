@@ -5,6 +5,7 @@
 // ever blocking the caller.
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "remotelib/Handshake.h"
+#include "remotelib/RefusalNotices.h"
 #include "remotelib/remotelb.h"
 
 namespace remotelib {
@@ -41,9 +43,9 @@ public:
     bool Running() const { return thread_.joinable(); }
     void Stop();
 
-    // The clock that times the handshakes; the steady clock unless a test gives its own
-    // (before Start). After moving its own clock the test calls ClockMoved, so that the
-    // thread looks at its deadlines again.
+    // The clock that times the handshakes and the refusal notices; the steady clock unless
+    // a test gives its own (before Start). After moving its own clock the test calls
+    // ClockMoved, so that the thread looks at its deadlines again.
     void SetClock(NowFn now) { now_ = std::move(now); }
     void ClockMoved() { Wake(); }
 
@@ -65,11 +67,15 @@ private:
 
     void Run();
     void Accept(int listener);
+    // Frees a place in a full table of handshakes: the oldest one goes, unless its answer
+    // has arrived in the meantime.
+    void MakeRoom();
     // Reads a peer's handshake bytes; false when the peer is done with (let in or refused).
     bool ReadPeer(Peer& p);
     void Refuse(Peer& p, const std::string& reason);
     void Admit(Peer& p, std::string rest);
     void ExpirePeers();
+    void TellDueNotice();
     int PollTimeoutMs() const;
     bool ReadClient();  // false when the client has gone
     bool TakeBytes(const char* buf, std::size_t n);
@@ -81,7 +87,8 @@ private:
     NowFn now_ = [] { return Clock::now(); };
     Notifications notify_;
     remoteauth::Key key_{};
-    std::vector<Peer> peers_;  // server thread only
+    std::deque<Peer> peers_;   // in the order accepted, oldest first (server thread only)
+    RefusalNotices notices_;   // server thread only
     std::vector<int> listeners_;
     int wake_[2] = {-1, -1};
     std::thread thread_;
