@@ -162,6 +162,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Check(g_cv.wait_for(lock, std::chrono::seconds(5), [&] { return g_disconnects > disconnects; }),
               "the server does not see the programmer leave");
         const auto expected = Expected(bytes);
+        // The count of strangers refused before may come due while the programmer is in;
+        // it is the server's line, wherever it falls among the replies.
+        std::vector<std::string> replies;
+        for (const std::string& l : g_lines) {
+            bool next = replies.size() < expected.size() && l == expected[replies.size()];
+            if (!next && IsRefusalNotice(l))
+                g_notices.push_back(l);
+            else
+                replies.push_back(l);
+        }
+        g_lines = std::move(replies);
         if (g_lines != expected) {
             std::fprintf(stderr, "%zu lines arrived, %zu sent:\n", g_lines.size(), expected.size());
             for (std::size_t i = 0; i < std::max(g_lines.size(), expected.size()); ++i)
