@@ -22,12 +22,11 @@ namespace {
 // Commands are a few bytes each; a programmer that reads nothing for this long is not
 // going to read the rest either, so later commands are dropped rather than kept.
 constexpr std::size_t kMaxPendingOut = 64 * 1024;
-// Connections still in their handshake. When they are all taken, the one that has waited
-// longest goes for the newcomer. The programmer answers its challenge at once, so strangers
-// that connect and stay silent, however many and however often, only push each other out:
-// the programmer is pushed out only when this many strangers connect before its answer
-// arrives. Each costs one file descriptor of the console's process.
-constexpr std::size_t kMaxPeers = 256;
+// Connections still in their handshake (kMaxHandshakes). The programmer answers its
+// challenge at once, so strangers that connect and stay silent, however many and however
+// often, only push each other out: the programmer is pushed out only when this many
+// strangers connect before its answer arrives.
+constexpr std::size_t kMaxPeers = RemoteServer::kMaxHandshakes;
 // Connections taken from the listening queue per round: the answers and replies that have
 // arrived are read between the rounds, however fast strangers connect.
 constexpr int kAcceptBatch = 16;
@@ -266,8 +265,7 @@ void RemoteServer::Accept(int listener) {
         p.fd = fd;
         p.name = PeerName(fd);
         p.nonce = remoteauth::RandomNonce();
-        p.deadline = now_() +
-                     std::chrono::milliseconds(remoteauth::kTimeoutMs);
+        p.deadline = now_() + std::chrono::milliseconds(remoteauth::kTimeoutMs);
         std::string hello = remoteauth::HelloLine(p.nonce) + "\n";
         // A fresh socket takes these few bytes at once.
         if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
@@ -332,8 +330,8 @@ bool RemoteServer::ReadPeer(Peer& p) {
     }
 }
 
-// One line for the operator's log, of the kind the programmer itself sends; the place
-// stays free for the real programmer.
+// A line for the operator's log, of the kind the programmer itself sends, unless the
+// notices only count this one; the place stays free for the real programmer.
 void RemoteServer::Refuse(Peer& p, const std::string& reason) {
     // Counted before the close: whoever sees the connection closed finds it counted.
     std::string notice = notices_.Refused(p.name, reason, now_());

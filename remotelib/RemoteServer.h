@@ -30,6 +30,9 @@ class RemoteServer {
 public:
     using Clock = std::chrono::steady_clock;
     using NowFn = std::function<Clock::time_point()>;
+    // Connections that may be in their handshake at once; when all are taken, the one
+    // that has waited longest goes for a newcomer. Each costs a file descriptor.
+    static constexpr int kMaxHandshakes = 256;
 
     RemoteServer() = default;
     ~RemoteServer();

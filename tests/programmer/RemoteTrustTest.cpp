@@ -353,13 +353,16 @@ TEST_P(Crowds, TheProgrammerGetsInAtItsFirstAttempt) {
     OnUiTimed([&] { site_->Operate(SITE_OP_VERIFY); });
     EXPECT_TRUE(host_.WaitEvent(SiteEvent::OperationResult));
     if (loop) loop->Stop();
-    EXPECT_EQ(ReadAll(ws_->Dir() + "/err.txt"), "");  // no refused attempt
+    // No attempt was turned away.
+    EXPECT_EQ(ReadAll(ws_->Dir() + "/err.txt").find("not connected"), std::string::npos)
+        << ReadAll(ws_->Dir() + "/err.txt");
     EXPECT_EQ(ReadCounts(ws_->Dir() + "/counts.txt")["connects"], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Strangers, Crowds,
     ::testing::Values(Crowd{"FourSilent", 4, false}, Crowd{"SixtyFourSilent", 64, false},
+                      Crowd{"MoreSilentThanPlaces", remotelib::RemoteServer::kMaxHandshakes + 44, false},
                       Crowd{"ConnectLoop", 0, true},
                       Crowd{"ConnectLoopAndSixtyFourSilent", 64, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -459,6 +462,25 @@ protected:
 };
 
 constexpr const char* kOther = "it sent something else than the answer to the challenge";
+
+TEST_F(RefusalNotices, AFullTablePushesOutTheConnectionThatWaitedLongest) {
+    std::vector<RawClient> silent(remotelib::RemoteServer::kMaxHandshakes + 1);
+    for (auto& c : silent) {
+        ASSERT_TRUE(c.ConnectRaw(port_));
+        ASSERT_NE(ReadLine(c.Fd()), "<none>");  // each is served its challenge
+    }
+    // The last one's challenge went out after the first was closed for it.
+    char b;
+    EXPECT_EQ(::recv(silent.front().Fd(), &b, 1, MSG_DONTWAIT), 0);
+    for (std::size_t i = 1; i < silent.size(); ++i) {
+        errno = 0;
+        ASSERT_EQ(::recv(silent[i].Fd(), &b, 1, MSG_DONTWAIT), -1) << i;
+        ASSERT_EQ(errno, EAGAIN) << i;
+    }
+    EXPECT_EQ(Texts(1), std::vector<std::string>{Full(
+                            LocalPort(silent.front().Fd()),
+                            "the oldest of too many connections in their handshake")});
+}
 
 TEST_F(RefusalNotices, TheFirstInFullThenOneCountPerTenSeconds) {
     uint16_t first = RefusedStranger(port_), last = 0;
