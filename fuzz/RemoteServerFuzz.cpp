@@ -123,6 +123,17 @@ std::vector<std::string> Expected(std::string_view bytes) {
     return out;
 }
 
+// A refused connection told in full, or the count of those refused after it.
+bool IsRefusalNotice(std::string_view l) {
+    constexpr std::string_view head = "infoline:Remote control refused ";
+    if (l.substr(0, head.size()) != head) return false;
+    l.remove_prefix(head.size());
+    if (l.rfind("a connection from ", 0) == 0) return true;
+    std::size_t digits = 0;
+    while (digits < l.size() && l[digits] >= '0' && l[digits] <= '9') ++digits;
+    return digits > 0 && l.substr(digits).rfind(" more connection", 0) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -151,6 +162,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Check(g_cv.wait_for(lock, std::chrono::seconds(5), [&] { return g_disconnects > disconnects; }),
               "the server does not see the programmer leave");
         const auto expected = Expected(bytes);
+        // The count of strangers refused before may come due while the programmer is in;
+        // it is the server's line, wherever it falls among the replies.
+        std::vector<std::string> replies;
+        for (const std::string& l : g_lines) {
+            bool next = replies.size() < expected.size() && l == expected[replies.size()];
+            if (!next && IsRefusalNotice(l))
+                g_notices.push_back(l);
+            else
+                replies.push_back(l);
+        }
+        g_lines = std::move(replies);
         if (g_lines != expected) {
             std::fprintf(stderr, "%zu lines arrived, %zu sent:\n", g_lines.size(), expected.size());
             for (std::size_t i = 0; i < std::max(g_lines.size(), expected.size()); ++i)
@@ -164,8 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else {
         Check(g_connects == connects, "a stranger was let in");
         for (const std::string& l : g_notices)
-            Check(l.rfind("infoline:Remote control refused a connection from ", 0) == 0,
-                  "a stranger's bytes reached the console");
+            Check(IsRefusalNotice(l), "a stranger's bytes reached the console");
         Check(g_lines.empty(), "a stranger's bytes reached the console");
     }
     return 0;

@@ -22,9 +22,14 @@ namespace {
 // Commands are a few bytes each; a programmer that reads nothing for this long is not
 // going to read the rest either, so later commands are dropped rather than kept.
 constexpr std::size_t kMaxPendingOut = 64 * 1024;
-// Connections still in their handshake. A few, so that a silent squatter cannot keep the
-// real programmer out for the time-out; beyond them a new connection is closed at once.
-constexpr std::size_t kMaxPeers = 4;
+// Connections still in their handshake (kMaxHandshakes). The programmer answers its
+// challenge at once, so strangers that connect and stay silent, however many and however
+// often, only push each other out: the programmer is pushed out only when this many
+// strangers connect before its answer arrives.
+constexpr std::size_t kMaxPeers = RemoteServer::kMaxHandshakes;
+// Connections taken from the listening queue per round: the answers and replies that have
+// arrived are read between the rounds, however fast strangers connect.
+constexpr int kAcceptBatch = 16;
 
 std::string PeerName(int fd) {
     sockaddr_storage ss{};
@@ -83,7 +88,7 @@ bool RemoteServer::Start(const Notifications& n, const std::string& address,
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         if (a->ai_family == AF_INET6)  // each family on its own socket
             ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
             reason = std::strerror(errno);
             ::close(fd);
             continue;
@@ -126,6 +131,7 @@ void RemoteServer::Stop() {
     connected_ = false;
     for (Peer& p : peers_) CloseFd(p.fd);
     peers_.clear();
+    notices_ = RefusalNotices{};
     sodium_memzero(key_.data(), key_.size());
     for (int& fd : listeners_) CloseFd(fd);
     listeners_.clear();
@@ -200,13 +206,14 @@ void RemoteServer::Run() {
         }
         if (stop_) break;
         // Peers first (by position: Accept below adds new ones at the end).
-        std::vector<Peer> keep;
+        std::deque<Peer> keep;
         for (std::size_t i = 0; i < peers_.size(); ++i) {
             bool ready = fds[firstPeer + i].revents & (POLLIN | POLLHUP | POLLERR);
             if (!ready || ReadPeer(peers_[i])) keep.push_back(std::move(peers_[i]));
         }
         peers_ = std::move(keep);
         ExpirePeers();
+        TellDueNotice();
         for (std::size_t i = 0; i < listeners_.size(); ++i)
             if (fds[1 + i].revents & POLLIN) Accept(listeners_[i]);
         if (client >= 0 && fds.back().fd == client) {
@@ -220,38 +227,34 @@ void RemoteServer::Run() {
 }
 
 int RemoteServer::PollTimeoutMs() const {
-    if (peers_.empty()) return -1;
-    auto first = std::min_element(peers_.begin(), peers_.end(), [](const Peer& a, const Peer& b) {
-                     return a.deadline < b.deadline;
-                 })->deadline;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  first - std::chrono::steady_clock::now()).count();
-    return ms < 0 ? 0 : static_cast<int>(ms) + 1;
+    // The oldest peer's deadline is the first: all wait the same time.
+    auto first = notices_.NextDue();
+    if (!peers_.empty()) first = std::min(first, peers_.front().deadline);
+    if (first == Clock::time_point::max()) return -1;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(first - now_()).count();
+    return ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms, 60000)) + 1;
 }
 
 void RemoteServer::ExpirePeers() {
-    auto now = std::chrono::steady_clock::now();
-    std::vector<Peer> keep;
-    for (Peer& p : peers_) {
-        if (p.deadline <= now)
-            Refuse(p, "no answer to the challenge within " +
-                          std::to_string(remoteauth::kTimeoutMs / 1000) + " s");
-        else
-            keep.push_back(std::move(p));
+    auto now = now_();
+    while (!peers_.empty() && peers_.front().deadline <= now) {
+        Refuse(peers_.front(), "no answer to the challenge within " +
+                                   std::to_string(remoteauth::kTimeoutMs / 1000) + " s");
+        peers_.pop_front();
     }
-    peers_ = std::move(keep);
+}
+
+void RemoteServer::TellDueNotice() {
+    std::string notice = notices_.Due(now_());
+    if (!notice.empty()) Deliver("infoline:" + notice);
 }
 
 void RemoteServer::Accept(int listener) {
-    for (;;) {
+    for (int i = 0; i < kAcceptBatch; ++i) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        bool taken;
-        {
-            std::lock_guard<std::mutex> lock(mu_);
-            taken = client_ >= 0;
-        }
-        if (taken || peers_.size() >= kMaxPeers) {  // one programmer application at a time
+        if (peers_.size() >= kMaxPeers && !connected_) MakeRoom();
+        if (connected_) {  // one programmer application at a time
             ::close(fd);
             continue;
         }
@@ -262,8 +265,7 @@ void RemoteServer::Accept(int listener) {
         p.fd = fd;
         p.name = PeerName(fd);
         p.nonce = remoteauth::RandomNonce();
-        p.deadline = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(remoteauth::kTimeoutMs);
+        p.deadline = now_() + std::chrono::milliseconds(remoteauth::kTimeoutMs);
         std::string hello = remoteauth::HelloLine(p.nonce) + "\n";
         // A fresh socket takes these few bytes at once.
         if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
@@ -273,6 +275,12 @@ void RemoteServer::Accept(int listener) {
         }
         peers_.push_back(std::move(p));
     }
+}
+
+void RemoteServer::MakeRoom() {
+    Peer& oldest = peers_.front();
+    if (ReadPeer(oldest)) Refuse(oldest, "the oldest of too many connections in their handshake");
+    peers_.pop_front();
 }
 
 bool RemoteServer::ReadPeer(Peer& p) {
@@ -322,11 +330,13 @@ bool RemoteServer::ReadPeer(Peer& p) {
     }
 }
 
-// One line for the operator's log, of the kind the programmer itself sends; the place
-// stays free for the real programmer.
+// A line for the operator's log, of the kind the programmer itself sends, unless the
+// notices only count this one; the place stays free for the real programmer.
 void RemoteServer::Refuse(Peer& p, const std::string& reason) {
+    // Counted before the close: whoever sees the connection closed finds it counted.
+    std::string notice = notices_.Refused(p.name, reason, now_());
     CloseFd(p.fd);
-    Deliver("infoline:Remote control refused a connection from " + p.name + ": " + reason);
+    if (!notice.empty()) Deliver("infoline:" + notice);
 }
 
 void RemoteServer::Admit(Peer& p, std::string rest) {

@@ -5,6 +5,8 @@
 // ever blocking the caller.
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "remotelib/Handshake.h"
+#include "remotelib/RefusalNotices.h"
 #include "remotelib/remotelb.h"
 
 namespace remotelib {
@@ -25,6 +28,12 @@ struct Notifications {
 
 class RemoteServer {
 public:
+    using Clock = std::chrono::steady_clock;
+    using NowFn = std::function<Clock::time_point()>;
+    // Connections that may be in their handshake at once; when all are taken, the one
+    // that has waited longest goes for a newcomer. Each costs a file descriptor.
+    static constexpr int kMaxHandshakes = 256;
+
     RemoteServer() = default;
     ~RemoteServer();
     RemoteServer(const RemoteServer&) = delete;
@@ -36,6 +45,12 @@ public:
                const remoteauth::Key& key, std::string& error);
     bool Running() const { return thread_.joinable(); }
     void Stop();
+
+    // The clock that times the handshakes and the refusal notices; the steady clock unless
+    // a test gives its own (before Start). After moving its own clock the test calls
+    // ClockMoved, so that the thread looks at its deadlines again.
+    void SetClock(NowFn now) { now_ = std::move(now); }
+    void ClockMoved() { Wake(); }
 
     bool HasClient() const { return connected_.load(); }
     // Queues one line (a line feed is added) and writes what the socket takes now; the
@@ -50,16 +65,20 @@ private:
         std::string name;  // "127.0.0.1 port 54321", for the log line
         remoteauth::Nonce nonce{};
         std::string in;
-        std::chrono::steady_clock::time_point deadline;
+        Clock::time_point deadline;
     };
 
     void Run();
     void Accept(int listener);
+    // Frees a place in a full table of handshakes: the oldest one goes, unless its answer
+    // has arrived in the meantime.
+    void MakeRoom();
     // Reads a peer's handshake bytes; false when the peer is done with (let in or refused).
     bool ReadPeer(Peer& p);
     void Refuse(Peer& p, const std::string& reason);
     void Admit(Peer& p, std::string rest);
     void ExpirePeers();
+    void TellDueNotice();
     int PollTimeoutMs() const;
     bool ReadClient();  // false when the client has gone
     bool TakeBytes(const char* buf, std::size_t n);
@@ -68,9 +87,11 @@ private:
     void FlushLocked();
     void Wake();
 
+    NowFn now_ = [] { return Clock::now(); };
     Notifications notify_;
     remoteauth::Key key_{};
-    std::vector<Peer> peers_;  // server thread only
+    std::deque<Peer> peers_;   // in the order accepted, oldest first (server thread only)
+    RefusalNotices notices_;   // server thread only
     std::vector<int> listeners_;
     int wake_[2] = {-1, -1};
     std::thread thread_;

@@ -10,6 +10,8 @@
 #include <map>
 
 #include "LinkFixture.h"
+#include "Strangers.h"
+#include "remotelib/RemoteServer.h"
 
 extern char** environ;
 
@@ -45,13 +47,14 @@ int WaitExit(pid_t pid, int ms = 10000) {
 std::string ReadLine(int fd, int ms = 5000) {
     std::string line;
     bool got = WaitUntil([&] {
-        char c;
-        ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
-        if (n == 0) return true;
-        if (n < 0) return false;
-        if (c == '\n') return true;
-        line += c;
-        return false;
+        for (;;) {  // what has arrived, byte by byte; then wait for more
+            char c;
+            ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+            if (n == 0) return true;
+            if (n < 0) return false;
+            if (c == '\n') return true;
+            line += c;
+        }
     }, ms);
     return got ? line : "<none>";
 }
@@ -319,6 +322,215 @@ TEST_F(RemoteTrust, LaunchedPgsimEndsWhenItsConsoleIsGone) {
     EXPECT_EQ(rc, 0);
     EXPECT_NE(ReadAll(ws_->Dir() + "/err.txt").find("the console that started us has gone"),
               std::string::npos);
+}
+
+// --- A crowd of strangers --------------------------------------------------------------
+
+struct Crowd {
+    const char* name;
+    int squatters;  // silent strangers holding their connections
+    bool loop;      // and a connect loop running meanwhile
+};
+void PrintTo(const Crowd& c, std::ostream* os) { *os << c.name; }
+
+class Crowds : public RemoteTrust, public ::testing::WithParamInterface<Crowd> {};
+
+// The programmer answers its challenge at once, so whatever strangers do, its first
+// attempt gets it in: it never has to wait for its retry time.
+TEST_P(Crowds, TheProgrammerGetsInAtItsFirstAttempt) {
+    strangers::Squatters squatters(port_, GetParam().squatters);
+    EXPECT_EQ(squatters.Size(), static_cast<std::size_t>(GetParam().squatters));
+    std::unique_ptr<strangers::ConnectLoop> loop;
+    if (GetParam().loop) {
+        loop = std::make_unique<strangers::ConnectLoop>(port_);
+        ASSERT_TRUE(WaitUntil([&] { return loop->Connects() >= 1000; }, 20000));
+    }
+    auto args = ByHand("counts.txt");
+    args[4] = "500";  // the programmer's own retry time
+    ASSERT_GT(StartPgsim(args), 0);
+    ASSERT_TRUE(host_.WaitLog("RMT > Programmer is connected.\r\n", 10000));
+    // The link works while the strangers keep coming.
+    OnUiTimed([&] { site_->Operate(SITE_OP_VERIFY); });
+    EXPECT_TRUE(host_.WaitEvent(SiteEvent::OperationResult));
+    if (loop) loop->Stop();
+    // No attempt was turned away.
+    EXPECT_EQ(ReadAll(ws_->Dir() + "/err.txt").find("not connected"), std::string::npos)
+        << ReadAll(ws_->Dir() + "/err.txt");
+    EXPECT_EQ(ReadCounts(ws_->Dir() + "/counts.txt")["connects"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strangers, Crowds,
+    ::testing::Values(Crowd{"FourSilent", 4, false}, Crowd{"SixtyFourSilent", 64, false},
+                      Crowd{"MoreSilentThanPlaces", remotelib::RemoteServer::kMaxHandshakes + 44, false},
+                      Crowd{"ConnectLoop", 0, true},
+                      Crowd{"ConnectLoopAndSixtyFourSilent", 64, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Notices of refused connections ----------------------------------------------------
+
+uint16_t LocalPort(int fd) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// A stranger that sends a line of its own instead of the answer; returns its port once
+// the server has closed the connection.
+uint16_t RefusedStranger(int port) {
+    RawClient c;
+    EXPECT_TRUE(c.ConnectRaw(port));
+    uint16_t local = LocalPort(c.Fd());
+    EXPECT_NE(ReadLine(c.Fd()), "<none>");
+    c.Send("hello\n");
+    EXPECT_TRUE(c.WaitClosed());
+    return local;
+}
+
+TEST_F(RemoteTrust, AFloodOfStrangersLeavesOneRefusalLineInTheConsoleLog) {
+    auto start = std::chrono::steady_clock::now();
+    uint16_t first = RefusedStranger(port_);
+    for (int i = 1; i < 100; ++i) RefusedStranger(port_);
+    ASSERT_TRUE(WaitUntil([&] { return LogsStartingWith(kRefused) >= 1; }));
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::steady_clock::now() - start).count();
+    auto logs = host_.Logs();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs[0], std::string(kRefused) + std::to_string(first) +
+                           ": it sent something else than the answer to the challenge\r\n");
+    // Beyond the first, one line of counts per 10 s at most.
+    std::size_t refusals = 0;
+    for (auto& l : logs) refusals += l.rfind("RMT > Remote control refused ", 0) == 0;
+    EXPECT_LE(refusals, 2u + static_cast<std::size_t>(seconds / 10)) << logs.back();
+}
+
+// The library's server on its own, on a clock of the test's.
+std::mutex g_textMu;
+std::condition_variable g_textCv;
+std::vector<std::string> g_texts;
+
+void RecordText(const char* text) {
+    std::lock_guard<std::mutex> lock(g_textMu);
+    g_texts.emplace_back(text);
+    g_textCv.notify_all();
+}
+
+class RefusalNotices : public ::testing::Test {
+protected:
+    using Clock = remotelib::RemoteServer::Clock;
+    void SetUp() override {
+        {
+            std::lock_guard<std::mutex> lock(g_textMu);
+            g_texts.clear();
+        }
+        ASSERT_TRUE(remoteauth::Init());
+        key_ = remoteauth::Key{};
+        key_[0] = 7;
+        server_.SetClock([this] { return base_ + std::chrono::milliseconds(ms_.load()); });
+        remotelib::Notifications n;
+        n.text = RecordText;
+        std::string error;
+        for (int i = 0; i < 20 && !server_.Running(); ++i) {
+            port_ = FreePort();
+            server_.Start(n, "127.0.0.1", std::to_string(port_), key_, error);
+        }
+        ASSERT_TRUE(server_.Running()) << error;
+    }
+    void TearDown() override { server_.Stop(); }
+
+    void Advance(int64_t ms) {
+        ms_ += ms;
+        server_.ClockMoved();
+    }
+    // The texts so far, once there are at least n of them (real time, bounded).
+    std::vector<std::string> Texts(std::size_t n) {
+        std::unique_lock<std::mutex> lock(g_textMu);
+        g_textCv.wait_for(lock, std::chrono::seconds(5), [&] { return g_texts.size() >= n; });
+        return g_texts;
+    }
+    static std::string Full(uint16_t port, const std::string& reason) {
+        return "infoline:Remote control refused a connection from 127.0.0.1 port " +
+               std::to_string(port) + ": " + reason;
+    }
+
+    remoteauth::Key key_{};
+    Clock::time_point base_ = Clock::now();
+    std::atomic<int64_t> ms_{0};
+    remotelib::RemoteServer server_;
+    int port_ = 0;
+};
+
+constexpr const char* kOther = "it sent something else than the answer to the challenge";
+
+TEST_F(RefusalNotices, AFullTablePushesOutTheConnectionThatWaitedLongest) {
+    std::vector<RawClient> silent(remotelib::RemoteServer::kMaxHandshakes + 1);
+    for (auto& c : silent) {
+        ASSERT_TRUE(c.ConnectRaw(port_));
+        ASSERT_NE(ReadLine(c.Fd()), "<none>");  // each is served its challenge
+    }
+    // The last one's challenge went out after the first was closed for it.
+    char b;
+    EXPECT_EQ(::recv(silent.front().Fd(), &b, 1, MSG_DONTWAIT), 0);
+    for (std::size_t i = 1; i < silent.size(); ++i) {
+        errno = 0;
+        ASSERT_EQ(::recv(silent[i].Fd(), &b, 1, MSG_DONTWAIT), -1) << i;
+        ASSERT_EQ(errno, EAGAIN) << i;
+    }
+    EXPECT_EQ(Texts(1), std::vector<std::string>{Full(
+                            LocalPort(silent.front().Fd()),
+                            "the oldest of too many connections in their handshake")});
+}
+
+TEST_F(RefusalNotices, TheFirstInFullThenOneCountPerTenSeconds) {
+    uint16_t first = RefusedStranger(port_), last = 0;
+    for (int i = 1; i < 25; ++i) last = RefusedStranger(port_);
+    EXPECT_EQ(Texts(1), std::vector<std::string>{Full(first, kOther)});
+
+    Advance(9999);
+    RefusedStranger(port_);  // the same interval still
+    last = RefusedStranger(port_);
+    Advance(1);
+    std::string more = "infoline:Remote control refused 26 more connections in the last 10 s "
+                       "(the last from 127.0.0.1 port " + std::to_string(last) + ": " + kOther + ")";
+    ASSERT_EQ(Texts(2).size(), 2u);
+    EXPECT_EQ(Texts(2)[1], more);
+
+    // Refusals go on: the next interval ends with its own count, singular for one.
+    last = RefusedStranger(port_);
+    Advance(10000);
+    ASSERT_EQ(Texts(3).size(), 3u);
+    EXPECT_EQ(Texts(3)[2], "infoline:Remote control refused 1 more connection in the last 10 s "
+                           "(the last from 127.0.0.1 port " + std::to_string(last) + ": " +
+                           kOther + ")");
+
+    // A quiet interval says nothing; the next refusal is told in full again.
+    Advance(10000);
+    Advance(5000);
+    uint16_t again = RefusedStranger(port_);
+    auto texts = Texts(4);
+    ASSERT_EQ(texts.size(), 4u) << texts.back();
+    EXPECT_EQ(texts[3], Full(again, kOther));
+}
+
+TEST_F(RefusalNotices, SilentStrangersTimeOutOnTheServersClockAndAreCounted) {
+    std::vector<RawClient> silent(3);
+    uint16_t firstPort = 0, lastPort = 0;
+    for (auto& c : silent) {
+        ASSERT_TRUE(c.ConnectRaw(port_));
+        ASSERT_NE(ReadLine(c.Fd()), "<none>");
+        (firstPort ? lastPort : firstPort) = LocalPort(c.Fd());
+    }
+    Advance(remoteauth::kTimeoutMs);
+    for (auto& c : silent) ASSERT_TRUE(c.WaitClosed());
+    const std::string reason = "no answer to the challenge within 2 s";
+    ASSERT_EQ(Texts(1).size(), 1u);
+    EXPECT_EQ(Texts(1)[0], Full(firstPort, reason));
+    Advance(10000);
+    ASSERT_EQ(Texts(2).size(), 2u);
+    EXPECT_EQ(Texts(2)[1], "infoline:Remote control refused 2 more connections in the last 10 s "
+                           "(the last from 127.0.0.1 port " + std::to_string(lastPort) + ": " +
+                           reason + ")");
 }
 
 }  // namespace
