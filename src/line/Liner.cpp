@@ -46,6 +46,7 @@ CLiner::~CLiner() {
         scanEvents_[SCAN_SHUTDOWN].Set();
     }
     scanThread_.Join();
+    scanSender_.Stop();  // a Start it is sending is handled first
     voice_.StopThread();
     for (auto& e : scanEvents_) e.Reset();
     voice_.ResetEvents();
@@ -116,6 +117,7 @@ int CLiner::StartTask() {
         Log(Hex("task inferface open at %x\r\n", voice_.ThreadHandle()));
     if (scanThread_.Running()) return 0;
     scanThread_.Join();  // one that ended by itself
+    if (!scanSender_.Running()) scanSender_.Start("scan-sender");
     scanStop_.store(false);
     scanThread_.Start([this] { ScanThread(); }, platform::Priority::Highest, "scan");
     Log(Hex("task inferface open at %x\r\n", scanThread_.Handle()));
@@ -247,7 +249,10 @@ void CLiner::OnScanEvent(int i) {
             Post(console_.EmergencyButton(), msg::BM_SETCHECK, msg::BST_UNCHECKED);
         break;
     case SCAN_RUN:
-        Send(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_START);
+        // Sent, but not by the scan: the console may keep a Start for as long as its
+        // pilot-mode question stays open. A press while it still handles the last one is
+        // let go, so that the console is never asked to start twice for one answer.
+        if (!scanSender_.Busy()) scanSender_.Queue(console_.MessageTarget(), msg::WM_COMMAND, msg::IDC_START);
         break;
     default:
         break;
@@ -356,16 +361,7 @@ int CLiner::StartOrPause() {
         return 1;
     }
     DistributeTimings();
-    if (GetInput(DI_EMER)) {
-        Alm("pressed emergency switch.\r\npress run switch after release emergency switch at left side.\r\n");
-        SetBuzzer(1, true);
-        return 0;
-    }
-    if (console_.IsEmergencyChecked()) {
-        Alm("pressed emergency switch.\r\npress run switch after release emergency switch at control screen.\r\n");
-        SetBuzzer(1, true);
-        return 0;
-    }
+    if (RefusedForEmergency()) return 0;
     const uint32_t options = console_.OptionsWord() & OPT_LINE_COPIED;
     uint32_t ends = 0;
     if (console_.IsCycleEndChecked()) ends |= LF_CYCLE_END;
@@ -381,11 +377,27 @@ int CLiner::StartOrPause() {
             return 1;
         }
         if (!console_.AskPilotQuestion()) return 0;
+        // The scan went on while the question was open: EMER. may have been pressed.
+        if (RefusedForEmergency()) return 0;
         Log("Run Pilot mode...\r\n");
         flags_.fetch_or(LF_PILOT);
     }
     Run();
     return 1;
+}
+
+bool CLiner::RefusedForEmergency() {
+    if (GetInput(DI_EMER)) {
+        Alm("pressed emergency switch.\r\npress run switch after release emergency switch at left side.\r\n");
+        SetBuzzer(1, true);
+        return true;
+    }
+    if (console_.IsEmergencyChecked()) {
+        Alm("pressed emergency switch.\r\npress run switch after release emergency switch at control screen.\r\n");
+        SetBuzzer(1, true);
+        return true;
+    }
+    return false;
 }
 
 void CLiner::Run() {
@@ -450,7 +462,9 @@ void CLiner::SetLampMode(int mode) {
     blink_.store(blink);
     SetOutput(DO_LAMP2, lamp & 2);
     SetOutput(DO_LAMP1, lamp & 1);
-    Send(console_.MessageTarget(), msg::WMU_TOWER_LAMP, lamp, blink);
+    // Sent in order with the other messages, but a sequencer stopping the line does not
+    // wait for the console to show the lamps: its stop switches the vibrator off next.
+    SendNotify(console_.MessageTarget(), msg::WMU_TOWER_LAMP, lamp, blink);
 }
 
 void CLiner::SetBuzzer(int pattern, bool on) {
@@ -609,6 +623,10 @@ void CLiner::WriteAlarmTrace() {
 
 void CLiner::Post(platform::MessageTarget* target, uint32_t id, uintptr_t w, intptr_t l) {
     if (platform::UiQueue* q = platform::UiQueue::Current()) q->Post(target, id, w, l);
+}
+
+void CLiner::SendNotify(platform::MessageTarget* target, uint32_t id, uintptr_t w, intptr_t l) {
+    if (platform::UiQueue* q = platform::UiQueue::Current()) q->SendNotify(target, id, w, l);
 }
 
 intptr_t CLiner::Send(platform::MessageTarget* target, uint32_t id, uintptr_t w, intptr_t l) {

@@ -6,8 +6,9 @@
 // when both are done. It reaches the console only through CLinerHost.
 //
 // Threads: the console's user-interface thread (the calls of the console, PACE_TIMER and
-// WMU_LINER_RESET on Window()), the scan thread, the voice thread, the two sequencer
-// threads and the timer thread (callbacks that only set events).
+// WMU_LINER_RESET on Window()), the scan thread, the scan's sender thread (it waits for
+// the console in the scan's place), the voice thread, the two sequencer threads and the
+// timer thread (callbacks that only set events). The scan never waits for the console.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "platform/PeriodicWait.h"
 #include "platform/Thread.h"
 #include "platform/UiQueue.h"
+#include "platform/UiSender.h"
 #include "settings/RunningSettings.h"
 
 class CSupply;
@@ -188,8 +190,12 @@ private:
     bool AnyBusy() const;
     void SetRunBoth(bool run);
     void EndOfRun();
+    // Start refused while EMER. is held or the console's Emergency button is checked
+    // (ALM line and one beep).
+    bool RefusedForEmergency();
     void Post(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
     intptr_t Send(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
+    void SendNotify(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
     // Output tube accounting hooks of PACE_TIMER (the presence watch and the overflow
     // watch), in LinerTubes.cpp.
     void WatchTubePresence();
@@ -213,6 +219,9 @@ private:
 
     platform::Event scanEvents_[kScanEvents];
     platform::Thread scanThread_;
+    // Sends the RUN switch's Start for the scan, which must not wait while the console
+    // handles it (the console may ask its pilot-mode question meanwhile).
+    platform::UiSender scanSender_;
     bool priorityLogged_ = false;  // the scan thread's priority is logged at the first start
     std::atomic<bool> scanStop_{false};  // the scan's own wait ends (real time)
     std::atomic<platform::LatenessHistogram*> scanLateness_{nullptr};

@@ -5,7 +5,9 @@
 // Messages go to MessageTarget() and EmergencyButton() through platform::UiQueue (the
 // console handles them on its user-interface thread):
 //   posted: WMU_LINER_READY, WMU_RUN_ENDED, WM_COMMAND IDC_INPUT_HOME (1816);
-//   sent:   WMU_TOWER_LAMP (lamp bits, blink bits), WM_COMMAND IDC_START (1815);
+//   sent:   WM_COMMAND IDC_START (1815), by a sender thread of the line controller: the
+//           scan goes on while the console handles it (and asks its pilot question);
+//   sent without waiting (UiQueue::SendNotify): WMU_TOWER_LAMP (lamp bits, blink bits);
 //   posted to the Emergency button: BM_CLICK when the EMER. switch is held on,
 //           BM_SETCHECK BST_UNCHECKED when it has been released.
 // The getters are called on the user-interface thread (Start). ConsoleLog and the

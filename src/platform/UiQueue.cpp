@@ -161,6 +161,10 @@ void UiQueue::Notify(MessageTarget* target, std::function<void()> fn) {
     d_->Wake();
 }
 
+void UiQueue::SendNotify(MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    Notify(target, [target, m = Message{id, wParam, lParam}] { target->OnMessage(m); });
+}
+
 void UiQueue::Forget(MessageTarget* target) {
     std::vector<uint32_t> ids;
     {

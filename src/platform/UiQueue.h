@@ -51,6 +51,9 @@ public:
     // order of the sent messages, so before anything posted and in step with this
     // thread's own sends. On the UI thread it runs at once. Dropped with its target.
     void Notify(MessageTarget* target, std::function<void()> fn);
+    // SendNotifyMessage: a message that goes to the target as Send's does, in the order
+    // of the sent messages, while the sender goes on at once (its result is not kept).
+    void SendNotify(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
 
     // Drops queued messages and timers of a target that is going away.
     void Forget(MessageTarget* target);

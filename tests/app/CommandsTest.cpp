@@ -2,17 +2,22 @@
 // line controller on the simulated card and the simulated machine behind it, on the
 // simulated clock; a few state rules against a line whose state the test sets.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <atomic>
 #include <vector>
 
+#include "../RecordedInputs.h"
 #include "ConsoleFixture.h"
 #include "app/MachineWindow.h"
 #include "app/console/ConsoleIds.h"
 #include "drivers/SimCard.h"
 #include "line/IoMap.h"
+#include "line/IoRecorder.h"
 #include "line/LinerHost.h"
 #include "records/Query.h"
 #include "records/Statements.h"
@@ -20,6 +25,7 @@
 #include "widgets/MessageBox.h"
 
 using namespace console;
+using testsupport::RecordedAt;
 
 namespace {
 
@@ -386,6 +392,75 @@ TEST_F(Commands, EmergencyStopsTheRunAndStartIsRefusedUntilItIsReleased) {
     EXPECT_EQ(State(), LINE_RUN);
     EXPECT_EQ(pilotAsked, 1) << "the interrupted run goes on";
     EXPECT_FALSE(HandlerEntriesEnabled(frame));
+}
+
+// --- The scan while the console asks ---------------------------------------------------------
+
+TEST_F(Commands, TheScanGoesOnWhileThePilotQuestionIsOpenAndYesThenStartsNothing) {
+    StartSim(kPilot, 0);  // an empty machine: the RUN switch's Start asks the pilot question
+    ui::SetAnswerHook(nullptr);  // the real modal box, which the test keeps open
+    const std::shared_ptr<machine::CMachine> m = Machine();
+    const line::CIoRecorder* recorder = view->Logic().IoRecorder();
+    ASSERT_NE(recorder, nullptr);
+    const size_t mark = Mark();
+    auto now = [] { return platform::NowMs(); };
+
+    // What happens while the first box is open: the RUN switch let go and pressed again,
+    // then EMER. pressed; the box stays open all the while.
+    auto whileOpen = [&](QMessageBox* box) {
+        EXPECT_EQ(box->text().toStdString(), kPilotQuestionText);
+        const uint32_t runReleased = now();
+        m->SetSwitch(machine::Switch::Run, false);
+        clock->Advance(50);
+        const uint32_t runAgain = now();
+        m->SetSwitch(machine::Switch::Run, true);  // let go: the console still answers the first Start
+        clock->Advance(100);
+        m->SetSwitch(machine::Switch::Run, false);
+        clock->Advance(50);
+        const uint32_t emer = now();
+        m->SetSwitch(machine::Switch::Emergency, true);
+        EXPECT_TRUE(clock->AdvanceUntil([&] { return Button(IDC_EMERGENCY)->isChecked(); }, 500))
+            << "the scan stood still while the question was open";
+        EXPECT_LE(now() - emer, 25u) << "more than the switch's 5 ms settling and 15 ms hold";
+        // The flight recorder has every change at the next tick: no gap.
+        const std::vector<line::IoSample> w = recorder->Window(now());
+        EXPECT_EQ(RecordedAt(w, DI_RUN, false, runReleased), runReleased + 1);
+        EXPECT_EQ(RecordedAt(w, DI_RUN, true, runAgain), runAgain + 1);
+        EXPECT_EQ(RecordedAt(w, DI_RUN, false, runAgain + 100), runAgain + 101);
+        EXPECT_EQ(RecordedAt(w, DI_EMER, true, emer), emer + 1);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(State(), LINE_READY);
+    };
+    int boxes = 0;
+    QTimer answering;  // answers each box Yes on the box's own event loop
+    answering.setInterval(0);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answering").toBool()) return;
+        box->setProperty("answering", true);
+        if (++boxes == 1) whileOpen(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    answering.start();
+
+    m->SetSwitch(machine::Switch::Run, true);
+    ASSERT_TRUE(clock->AdvanceUntil([&] { return boxes == 1 && Mark() > mark; }, 1000));
+    Run(100);
+    // Yes with EMER. held since: the line refuses, as a Start with EMER. held does.
+    EXPECT_EQ(boxes, 1) << "the second RUN press was let go";
+    EXPECT_EQ(State(), LINE_READY);
+    EXPECT_EQ(Line().Flags() & (LF_RUNNING | LF_PILOT), 0u);
+    EXPECT_EQ(LogSince(mark),
+              "ALM > pressed emergency switch.\npress run switch after release emergency switch at left side.\n");
+    EXPECT_TRUE(Button(IDC_EMERGENCY)->isChecked());
+
+    // EMER. released: the next Start asks again and Yes runs the pilot run.
+    m->SetSwitch(machine::Switch::Emergency, false);
+    ASSERT_TRUE(clock->AdvanceUntil([&] { return !Button(IDC_EMERGENCY)->isChecked(); }, 500));
+    Click(IDC_START);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(State(), LINE_RUN);
+    EXPECT_TRUE(Line().Flags() & LF_PILOT);
 }
 
 TEST_F(Commands, ResetProgrammerOnlyLogs) {

@@ -61,6 +61,7 @@ public:
     bool IsTubeEndChecked() override { return tubeEndChecked.load(); }
     bool AskPilotQuestion() override {
         ++pilotAsked;
+        if (whileAsking) whileAsking();  // the question stays open until this returns
         return pilotAnswer.load();
     }
     void ConsoleLog(const std::string& text, LogKind kind) override {
@@ -119,6 +120,7 @@ public:
     std::atomic<int> pilotAsked{0}, projectLoads{0}, overflows{0};
     std::atomic<int32_t> zif{0};
     std::function<void(const Msg&)> onMessage;  // set before the line controller starts
+    std::function<void()> whileAsking;          // the same, on the UI thread
 
 private:
     mutable std::mutex m_;

@@ -6,11 +6,13 @@
 
 #include <fstream>
 
+#include "../RecordedInputs.h"
 #include "LineFixture.h"
 #include "platform/Thread.h"
 #include "platform/Trace.h"
 
 using namespace linetest;
+using testsupport::RecordedAt;
 
 namespace {
 
@@ -205,6 +207,99 @@ TEST_F(LinerTest, InputHomeSwitchPostsItsCommand) {
     Advance(50);
     EXPECT_EQ(host.Count(msg::WM_COMMAND, msg::IDC_INPUT_HOME), 1);
     EXPECT_EQ(host.Count(msg::WM_COMMAND, msg::IDC_START), 0);
+}
+
+TEST_F(LinerTest, TheScanGoesOnWhileTheConsoleAsksItsPilotQuestion) {
+    // The console answers the RUN switch's Start as its Start button does; the pilot
+    // question stays open (the UI thread waits in it) until the test answers it.
+    platform::Event answered;
+    host.onMessage = [this](const CRecordingHost::Msg& m) {
+        if (m.to == "console" && m.id == msg::WM_COMMAND && m.w == msg::IDC_START) liner->StartOrPause();
+    };
+    host.whileAsking = [&answered] { platform::WaitOne(answered); };
+    host.pilotAnswer = true;
+    host.options = OPT_PILOT;  // queue and ingress empty: Start asks
+    StartUp();
+    OutputLog outs(card);
+    host.ClearRecords();
+
+    card.SetInputActive(DI_RUN, true);
+    Advance(50);
+    ASSERT_EQ(host.pilotAsked.load(), 1);
+    // While the question is open the scan takes every change at its tick.
+    const uint32_t runReleased = Now();
+    card.SetInputActive(DI_RUN, false);
+    Advance(50);
+    const uint32_t runAgain = Now();
+    Press(DI_RUN, 100);  // let go: the console still answers the first Start
+    Advance(50);
+    const uint32_t emer = Now();
+    card.SetInputActive(DI_EMER, true);
+    Advance(30);
+    EXPECT_EQ(liner->GetInput(DI_EMER), 1) << "the scan stood still while the console asked";
+    // The flight recorder has every change at the next tick: no gap.
+    const std::vector<line::IoSample> w = liner->Recorder().Window(Now());
+    EXPECT_EQ(RecordedAt(w, DI_RUN, false, runReleased), runReleased + 1);
+    EXPECT_EQ(RecordedAt(w, DI_RUN, true, runAgain), runAgain + 1);
+    EXPECT_EQ(RecordedAt(w, DI_RUN, false, runAgain + 100), runAgain + 101);
+    EXPECT_EQ(RecordedAt(w, DI_EMER, true, emer), emer + 1);
+    EXPECT_EQ(liner->GetState(), LINE_READY);
+
+    // Yes, with EMER. held since: nothing starts, and the refusal beeps once.
+    const uint32_t answer = Now();
+    answered.Set();
+    Advance(10);
+    EXPECT_EQ(liner->GetState(), LINE_READY);
+    EXPECT_EQ(liner->GetFlags() & (LF_RUNNING | LF_PILOT), 0u);
+    EXPECT_EQ(host.LogText(),
+              "ALM > pressed emergency switch.\r\npress run switch after release emergency switch at left side.\r\n");
+    const auto buzz = outs.Changes(DO_BUZZER, answer);
+    ASSERT_FALSE(buzz.empty());
+    EXPECT_TRUE(buzz[0].second);
+    EXPECT_EQ(host.Count(msg::WM_COMMAND, msg::IDC_START), 1);
+    EXPECT_EQ(host.Count(msg::BM_CLICK, UINTPTR_MAX, "emergency"), 1);
+    EXPECT_EQ(host.pilotAsked.load(), 1);
+}
+
+TEST_F(LinerTest, AnAlarmStopOfASequenceDoesNotWaitForTheConsole) {
+    // The supply vibrates through a long push; the egress stops the line with an alarm
+    // meanwhile, while the console is busy with something else.
+    setupSupply = [](ScriptSupply& s) {
+        s.steps[1] = [](auto& q) {
+            q.Liner().SetOutput(DO_VIBRATOR, true);
+            q.PushDelay(5000, 2, 0, 0);
+        };
+        s.steps[2] = [](auto& q) {
+            q.Liner().SetOutput(DO_VIBRATOR, false);
+            q.SetStep(0);
+        };
+    };
+    setupEgress = [](ScriptEgest& e) {
+        e.steps[1] = [](auto& q) { q.PushDelay(100, 2, 0, 0); };
+        e.steps[2] = [](auto& q) {
+            q.Liner().StopWithAlarm(9);
+            q.SetStep(0);
+        };
+    };
+    constexpr uint32_t kBusy = msg::WM_USER + 0x7E0;
+    platform::Event free;
+    host.onMessage = [&free](const CRecordingHost::Msg& m) {
+        if (m.id == kBusy) platform::WaitOne(free);
+    };
+    StartUp();
+    EXPECT_EQ(StartOrPause(), 1);
+    Advance(10);
+    ASSERT_TRUE(Out(DO_VIBRATOR));
+    host.ClearRecords();
+    ui->Queue().Post(host.MessageTarget(), kBusy);  // the console is busy from now on
+    Advance(150);
+    EXPECT_EQ(liner->GetState(), LINE_STOP);
+    EXPECT_TRUE(liner->GetFlags() & LF_STOPPED);
+    EXPECT_FALSE(Out(DO_VIBRATOR)) << "the alarm stop waited for the console";
+    EXPECT_TRUE(Lamps().empty());
+    free.Set();
+    Advance(10);
+    EXPECT_EQ(Lamps(), std::vector<int>{2 * 16 + 2});  // shown once the console is free
 }
 
 TEST_F(LinerTest, StartPauseAndResume) {

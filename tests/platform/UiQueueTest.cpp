@@ -124,6 +124,28 @@ TEST(UiQueue, NotifyOnTheUiThreadRunsAtOnceAndForgetDropsIt) {
     EXPECT_FALSE(q.Pending().IsSet());
 }
 
+TEST(UiQueue, SendNotifyGoesAsASentMessageWithoutWaiting) {
+    UiQueue q;  // bound to this thread; handled by hand
+    Recorder r;
+    std::thread w([&] {
+        q.Post(&r, 1);
+        // Nothing handles the queue yet: these return at once or the join never ends.
+        q.SendNotify(&r, 2, 5);
+        q.SendNotify(&r, 3);
+    });
+    w.join();
+    EXPECT_TRUE(r.Ids().empty());
+    q.ProcessPending();
+    EXPECT_EQ(r.Ids(), (std::vector<uint32_t>{2, 3, 1}));
+    q.SendNotify(&r, 4);  // on the UI thread: at once
+    EXPECT_EQ(r.Ids().back(), 4u);
+    std::thread gone([&] { q.SendNotify(&r, 5); });
+    gone.join();
+    q.Forget(&r);  // dropped with its target
+    EXPECT_EQ(q.ProcessPending(), 0);
+    EXPECT_EQ(r.Ids().size(), 4u);
+}
+
 TEST(UiQueue, ForgetDropsPostsAndReleasesSenders) {
     UiQueue q;
     Recorder r;

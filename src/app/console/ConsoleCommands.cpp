@@ -4,6 +4,7 @@
 #include "app/console/ConsoleLogic.h"
 #include "app/console/LinerHostImpl.h"
 #include "line/IoMap.h"
+#include "line/Liner.h"
 
 using namespace console;
 
@@ -37,6 +38,11 @@ void ConsoleLogic::ReleaseLineController() {
 
 std::shared_ptr<machine::CMachine> ConsoleLogic::Machine() const {
     return linerHost_ ? linerHost_->Machine() : nullptr;
+}
+
+const line::CIoRecorder* ConsoleLogic::IoRecorder() const {
+    CLiner* liner = linerHost_ ? linerHost_->Liner() : nullptr;
+    return liner ? &liner->Recorder() : nullptr;
 }
 
 // --- Commands ------------------------------------------------------------------------------

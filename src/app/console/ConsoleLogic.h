@@ -26,6 +26,9 @@ class CQuery;
 namespace machine {
 class CMachine;
 }
+namespace line {
+class CIoRecorder;
+}
 
 class ConsoleLogic : public platform::MessageTarget {
 public:
@@ -79,6 +82,9 @@ public:
     void ReleaseLineController();
     // The simulated machine behind the simulated card; null with a real card.
     std::shared_ptr<machine::CMachine> Machine() const;
+    // The line controller's flight recorder (read only); null while there is no line
+    // controller.
+    const line::CIoRecorder* IoRecorder() const;
     // First show: the remote-control link, the serial link or both.
     void SetupProgrammerLink();
     // The programmer link and the programming cycle (ConsoleLink.cpp, ProgrammingCycle.cpp).
