@@ -5,18 +5,20 @@
 // and the console's counts equal the tubes'.
 //
 // Usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P]
-//                  [--step MS] [--every-tick] [--all-cpus]
+//                  [--step MS] [--every-tick] [--all-cpus] [--console-thread]
 // The simulated clock runs one thread at a time, so the hand-offs between the threads
 // cost least on one CPU: the soak keeps itself on the CPU it starts on unless --all-cpus.
+// The console's side runs on the thread that moves the clock (its window timers and
+// messages cost no hand-off) unless --console-thread.
 // Exit code 0 when nothing is lost and the counts agree, 1 otherwise, 2 for a bad option.
 #include <malloc.h>
 #include <sched.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 
@@ -28,21 +30,31 @@ using namespace soak;
 
 namespace {
 
-// The last trace lines, for the report when the run gets stuck (a long run keeps no more).
+// The last trace lines with their program time, for the report when the run gets stuck
+// (a long run keeps no more). A ring whose strings keep their storage: a line costs no
+// allocation and no formatting until the report.
 constexpr size_t kTraceTail = 80;
 std::mutex g_tailLock;
-std::deque<std::string> g_tail;
+std::array<std::pair<int64_t, std::string>, kTraceTail> g_tail;
+size_t g_tailNext = 0;  // lines kept so far; the oldest is at g_tailNext % kTraceTail
 void KeepTail(const std::string& text) {
-    char at[24];
-    std::snprintf(at, sizeof at, "%10.3f ", platform::NowUs() / 1e6);
+    const int64_t at = platform::NowUs();
     std::lock_guard<std::mutex> lk(g_tailLock);
-    g_tail.push_back(at + text);
-    if (g_tail.size() > kTraceTail) g_tail.pop_front();
+    auto& slot = g_tail[g_tailNext++ % kTraceTail];
+    slot.first = at;
+    slot.second.assign(text);
+}
+void PrintTail() {
+    std::lock_guard<std::mutex> lk(g_tailLock);
+    for (size_t n = g_tailNext > kTraceTail ? g_tailNext - kTraceTail : 0; n < g_tailNext; ++n) {
+        const auto& [at, text] = g_tail[n % kTraceTail];
+        std::printf("  %10.3f %s", at / 1e6, text.c_str());
+    }
 }
 
 constexpr const char* kUsage =
     "usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P] [--step MS] "
-    "[--every-tick] [--all-cpus]\n";
+    "[--every-tick] [--all-cpus] [--console-thread]\n";
 
 constexpr const char* kHelp =
     "A long production run on the simulated machine and clock, with faults cleared as an\n"
@@ -54,6 +66,7 @@ constexpr const char* kHelp =
     "  --step MS        how often the operator looks at the line, in program time (default 250)\n"
     "  --every-tick     wake the scan for every simulated tick (no skipping of idle ticks)\n"
     "  --all-cpus       do not keep the run on one CPU\n"
+    "  --console-thread the console's side on a thread of its own, not on the clock's\n"
     "Exit code 0 when nothing is lost and the counts agree, 1 otherwise, 2 for a bad option.\n";
 
 // -1 to go on, else the exit code (--help, --version).
@@ -91,6 +104,7 @@ bool ParseArgs(int argc, char** argv, Plan& plan) {
             : a == "--seed" ? !(value(start) && ((plan.randomStart = static_cast<uint64_t>(start)), true))
             : a == "--every-tick" ? !((plan.skipIdleTicks = false), true)
             : a == "--all-cpus" ? !((plan.oneCpu = false), true)
+            : a == "--console-thread" ? !((plan.consoleThread = true), true)
             : true) {
             std::fprintf(stderr, "zorv-soak: bad option %s\n", a.c_str());
             return false;
@@ -120,6 +134,7 @@ int main(int argc, char** argv) {
     const auto wallStart = std::chrono::steady_clock::now();
 
     seqtest::CSequenceRig rig;
+    rig.consoleOnClockThread = !plan.consoleThread;
     rig.Begin("soak");
     platform::TraceSetHook(&KeepTail);  // a long run keeps only the last lines
     rig.clock->SetSkipIdleTicks(plan.skipIdleTicks);
@@ -143,11 +158,13 @@ int main(int argc, char** argv) {
                     why.c_str(), rig.host.LastAlarm().c_str(), rig.Supply().IsBusy(), rig.Supply().Current(),
                     rig.Supply().ResumeStep(), rig.Egress().IsBusy(), rig.Egress().Current(),
                     rig.Egress().ResumeStep(), rig.host.zif.load(), rig.liner->GetState(), rig.liner->GetFlags());
-        std::lock_guard<std::mutex> lk(g_tailLock);
-        for (const std::string& line : g_tail) std::printf("  %s", line.c_str());
+        PrintTail();
     }
     const double simS = (platform::NowUs() - simStartUs) / 1e6;
     const int64_t passedTicks = rig.clock->SkippedTicks();
+    const int64_t wakeUps = rig.clock->WakeUps();
+    const int64_t clockTicks = rig.clock->TicksRunByClock();
+    const int64_t passedLooks = rig.clock->LooksPassed();
 
     // The accounting, from the machine's ledger.
     const machine::MachineSnapshot s = rig.Snap();
@@ -193,6 +210,11 @@ int main(int argc, char** argv) {
                 faults.c_str(), static_cast<long long>(op.tubesEmptied), static_cast<long long>(op.restarts),
                 static_cast<long long>(op.extraStarts),
                 static_cast<long long>(passedTicks), simS * 1000);
+    // How often the run handed over to another thread, and what the clock did in place.
+    std::printf("soak: thread wake-ups %lld (%.1f a device); done by the clock in the waiting thread's place: "
+                "scan ticks %lld, supply looks %lld\n",
+                static_cast<long long>(wakeUps), s.created > 0 ? static_cast<double>(wakeUps) / s.created : 0.0,
+                static_cast<long long>(clockTicks), static_cast<long long>(passedLooks));
     std::printf("soak: alarms %lld: %s\n", static_cast<long long>(alarmTotal), alarms.c_str());
     std::printf("soak: %s: devices %d (in input tube %lld, in the machine %lld, floor %lld), lost %lld, "
                 "mis-sorted %lld, counted PASS %lld / tube+taken out %lld, FAIL %lld / %lld, alarms %lld, "

@@ -35,6 +35,7 @@ struct Plan {
     int64_t stepMs = 250;     // how often the operator looks at the line (program time)
     bool skipIdleTicks = true;
     bool oneCpu = true;
+    bool consoleThread = false;  // the console side on a thread of its own
 };
 
 class COperator {

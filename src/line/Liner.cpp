@@ -194,22 +194,28 @@ void CLiner::ScanOnEvents() {
     // nothing) while the inputs stay the same are passed.
     scanEvents_[SCAN_TICK].SetIdleCheck([this, &s] { return line::QuietTicksNow(card_, s); },
                                         [&s](int64_t n) { line::PassQuietTicks(s, n); });
+    auto tick = [this, &s] {
+        const line::TickResult r = line::ScanOnce(card_, s, inlets_);
+        RecordTick(r);
+        for (int d = 0; d < 3; ++d)
+            if (r.fired & (1u << d)) scanEvents_[kFireEvent[d]].Set();
+    };
+    // The clock may do the tick itself while this thread waits (no hand-off to it and
+    // back); a fired switch then wakes it.
+    scanEvents_[SCAN_TICK].SetTickWork(tick);
     for (;;) {
         const int i = platform::WaitAny(evs, kScanEvents);
         if (i < 0) continue;
         scanEvents_[i].Reset();
         if (i == SCAN_SHUTDOWN) {
+            scanEvents_[SCAN_TICK].SetTickWork(nullptr);
             scanEvents_[SCAN_TICK].SetIdleCheck(nullptr);
             return;
         }
-        if (i == SCAN_TICK) {
-            const line::TickResult r = line::ScanOnce(card_, s, inlets_);
-            RecordTick(r);
-            for (int d = 0; d < 3; ++d)
-                if (r.fired & (1u << d)) scanEvents_[kFireEvent[d]].Set();
-        } else {
+        if (i == SCAN_TICK)
+            tick();
+        else
             OnScanEvent(i);
-        }
     }
 }
 

@@ -94,6 +94,8 @@ protected:
     platform::Event* const* EventArray() { return eventPtrs_; }
     StepJob& CurrentJob() { return jobs_[current_.load()]; }
     int32_t Step() const { return jobs_[current_.load()].step.load(); }
+    // A reset waits for the worker to take it (Reset while the sequence runs).
+    bool ResetRequested() const { return resetRequested_.load(); }
     void SetStep(int32_t step) { CurrentJob().step.store(step); }
     void SetResumeStep(int32_t step) { resume_.store(step); }
     // Calls a sub-step: this record continues with next, or with failStep / failResume /

@@ -48,6 +48,12 @@ public:
     bool SkipIdleTicks() const;
     // Ticks passed that way since Install.
     int64_t SkippedTicks() const;
+    // Since Install: wake-ups of threads waiting on the simulated clock (each one a
+    // hand-off to that thread and back), ticks the clock worked itself in a waiting
+    // thread's place (Event::SetTickWork) and polling time-outs it passed (WaitAnyPolling).
+    int64_t WakeUps() const;
+    int64_t TicksRunByClock() const;
+    int64_t LooksPassed() const;
 
     // Called by Settle/Advance on the thread that advances, while it waits for the
     // participants: the UI queue installs one that handles pending messages when the

@@ -37,15 +37,26 @@ public:
     static constexpr int64_t kAllTicks = INT64_MAX;
     void SetIdleCheck(std::function<int64_t()> quiet, std::function<void(int64_t)> pass = nullptr);
 
+    // Simulated time only, while idle ticks are passed. work() does on the advancing thread
+    // all that the thread waiting on this periodic event does for one tick; it must not
+    // wait. When a tick falls due and the waiter has nothing else due or set, the clock
+    // runs work() in the waiter's place and turn instead of waking it, so the tick costs no
+    // hand-off to the waiting thread and back; events that work() sets wake the waiter as
+    // usual. Null removes it; removing waits for a work that is running.
+    void SetTickWork(std::function<void()> work);
+
 private:
-    friend int WaitAny(Event* const* events, int count, int64_t timeoutMs);
+    friend int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs,
+                              const std::function<bool()>* idleLook);
     friend struct EventAccess;
     bool set_;
     int64_t periodUs_ = 0;
     int64_t nextDueUs_ = 0;
+    bool passing_ = false;  // its idle ticks are being passed (under the scheduler's lock)
     std::vector<Waiter*> waiters_;
     std::function<int64_t()> quietTicks_;   // guarded by the idle-check lock
     std::function<void(int64_t)> passTicks_;
+    std::function<void()> tickWork_;        // guarded by the idle-check lock
 };
 
 constexpr int64_t kInfinite = -1;
@@ -58,5 +69,14 @@ inline bool WaitOne(Event& e, int64_t timeoutMs = kInfinite) {
     Event* p = &e;
     return WaitAny(&p, 1, timeoutMs) == 0;
 }
+
+// The wait of a thread that polls: after each time-out it looks at something and, when
+// the look finds nothing to do, waits the same way again. idleLook() tells, without
+// changing anything, that the look after a time-out now would find nothing. On the
+// simulated clock passing idle ticks such a time-out is passed without waking the
+// thread: its wait goes on for another timeoutMs, as if it had looked and waited again.
+// idleLook runs on the advancing thread while the thread waits (null: never idle).
+// Otherwise the same as WaitAny(events, count, timeoutMs).
+int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std::function<bool()>* idleLook);
 
 }  // namespace platform

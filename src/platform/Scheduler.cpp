@@ -2,11 +2,16 @@
 // that the simulated clock sees a consistent picture of who is blocked.
 #include "platform/Scheduler.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -21,15 +26,76 @@ using SteadyClock = std::chrono::steady_clock;
 const SteadyClock::time_point g_start = SteadyClock::now();
 
 std::mutex g_lock;
-std::condition_variable g_changed;  // wakes the advancing thread
 std::atomic<bool> g_simActive{false};
-int64_t g_simNowUs = 0;
+// Written under g_lock; atomic so that the program clock reads it without.
+std::atomic<int64_t> g_simNowUs{0};
 // Changed under g_lock; atomic so that the advancing thread may look without it.
 std::atomic<int> g_participants{0};
 std::atomic<int> g_blocked{0};
 std::vector<Waiter*> g_waiters;  // waits in simulated time
 std::function<bool()> g_pump;
 thread_local bool t_participant = false;
+
+// Simulated time runs one thread at a time. The thread that has the turn (a participant,
+// or the advancing thread) wakes others into a queue, and when it waits itself it hands
+// the turn straight to the first of them, or, when every participant waits, to the
+// advancing thread: each hand-off is one switch between two threads, and nobody wakes
+// only to find the lock taken or the others still busy. Under g_lock.
+std::deque<Waiter*> g_turns;
+std::atomic<uint32_t> g_advancerPark{0};  // raised when every participant waits
+std::atomic<int> g_advancersAsleep{0};  // about to sleep on g_advancerPark, or asleep
+int64_t g_wakeUps = 0;
+int64_t g_ticksRunByClock = 0;
+int64_t g_looksPassed = 0;
+thread_local int t_advancing = 0;  // inside Advance or Settle
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+// The kernel's wait on a word: sleeps while it holds seen (or until the time-out).
+void ParkOn(std::atomic<uint32_t>& word, uint32_t seen, const timespec* timeout = nullptr) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, timeout, nullptr, 0);
+}
+void Unpark(std::atomic<uint32_t>& word, int n) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, n, nullptr, nullptr, 0);
+}
+
+// Who to wake once g_lock is released. A waiter's word may be gone by then (its wait
+// ended): waking an address that nobody sleeps on does nothing, and a wait that wakes for
+// nothing looks again and sleeps on.
+struct HandOff {
+    std::atomic<uint32_t>* waiter = nullptr;
+    bool advancers = false;
+    void Do() const {
+        if (waiter) Unpark(*waiter, 1);
+        if (advancers) Unpark(g_advancerPark, INT_MAX);
+    }
+};
+
+// Under g_lock.
+bool Quiet() { return g_blocked >= g_participants; }
+// True when an advancing thread may be asleep and needs the kernel's wake-up: it counts
+// itself before it looks at the word a last time, this bumps the word before it looks at
+// the count, so one of the two sees the other (both in one total order).
+bool WakeAdvancers() {
+    g_advancerPark.fetch_add(1, std::memory_order_seq_cst);
+    return g_advancersAsleep.load(std::memory_order_seq_cst) > 0;
+}
+// Under g_lock: the thread that had the turn waits now. The first woken participant gets
+// the turn, or, when none is waiting for it and every participant waits, the advancing
+// thread.
+HandOff PassTurn() {
+    HandOff h;
+    if (!g_turns.empty()) {
+        Waiter* w = g_turns.front();
+        g_turns.pop_front();
+        w->queued = false;
+        w->park.fetch_add(1, std::memory_order_release);
+        h.waiter = &w->park;
+    } else if (Quiet()) {
+        h.advancers = WakeAdvancers();
+    }
+    return h;
+}
 
 SimClock* g_clock = nullptr;
 
@@ -56,17 +122,20 @@ int64_t SimNowUs() { return g_simNowUs; }
 
 void EnterParticipant() { t_participant = true; }
 void LeaveParticipant() {
-    std::lock_guard<std::mutex> lk(g_lock);
-    t_participant = false;
-    --g_participants;
-    g_changed.notify_all();
+    HandOff h;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        t_participant = false;
+        --g_participants;
+        h = PassTurn();
+    }
+    h.Do();
 }
 bool IsParticipant() { return t_participant; }
 
 void BeginWait(Waiter& w) {
     if (!SimActive()) return;
     g_waiters.push_back(&w);
-    g_changed.notify_all();
 }
 void EndWait(Waiter& w) {
     if (w.counted) {
@@ -75,17 +144,28 @@ void EndWait(Waiter& w) {
     }
     auto it = std::find(g_waiters.begin(), g_waiters.end(), &w);
     if (it != g_waiters.end()) g_waiters.erase(it);
-    g_changed.notify_all();
 }
 void Wake(Waiter& w) {
+    if (!w.woken) ++g_wakeUps;
     w.woken = true;
     if (w.counted) {
         w.counted = false;
         --g_blocked;
     }
-    w.cv.notify_one();
+    if (w.queued) return;
+    if (w.participant && SimActive() && (t_participant || t_advancing > 0)) {
+        // Its turn comes when this thread waits.
+        w.queued = true;
+        g_turns.push_back(&w);
+        return;
+    }
+    if (w.parked) {
+        w.park.fetch_add(1, std::memory_order_release);
+        Unpark(w.park, 1);
+    } else {
+        w.cv.notify_one();
+    }
 }
-void NotifyChanged() { g_changed.notify_all(); }
 
 // Called by Thread::Start on the creating thread, so the new thread counts before it runs.
 void AddParticipant() {
@@ -99,10 +179,7 @@ void AddParticipant() {
 // Program clock
 
 int64_t NowUs() {
-    if (sched::SimActive()) {
-        std::lock_guard<std::mutex> lk(g_lock);
-        return g_simNowUs;
-    }
+    if (sched::SimActive()) return g_simNowUs.load(std::memory_order_acquire);
     return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - g_start)
         .count();
 }
@@ -123,6 +200,9 @@ struct EventAccess {
         e.nextDueUs_ += e.periodUs_ * (late / e.periodUs_ + 1);  // skip the missed ticks
     }
     static int64_t NextDue(const Event& e) { return e.periodUs_ > 0 ? e.nextDueUs_ : -1; }
+    static bool Passing(const Event& e) { return e.passing_; }
+    static const std::vector<Waiter*>& Waiters(const Event& e) { return e.waiters_; }
+    static void SetPassing(Event& e, bool on) { e.passing_ = on; }
     // Under g_lock: a periodic event whose next tick is now or still to come, not set,
     // and waited on only by participants that are blocked.
     static bool Skippable(const Event& e, int64_t nowUs) {
@@ -146,6 +226,47 @@ struct EventAccess {
         g_skippedTicks += n;
         return n;
     }
+    // Under g_lock and the idle-check lock: the event whose tick the clock may work in
+    // the waiter's place: a blocked participant's only due or set event, a periodic one
+    // with tick work, and no time-out due.
+    static Event* TickForClock(const Waiter& w, int64_t nowUs) {
+        if (!w.participant || !w.counted || w.woken || w.queued) return nullptr;
+        if (w.timeoutUs >= 0 && w.timeoutUs <= nowUs) return nullptr;
+        Event* due = nullptr;
+        for (int i = 0; i < w.count; ++i) {
+            Event* e = w.events[i];
+            if (e->set_) return nullptr;
+            if (e->periodUs_ > 0 && e->nextDueUs_ <= nowUs) {
+                if (due || !e->tickWork_ || e->waiters_.size() != 1) return nullptr;
+                due = e;
+            }
+        }
+        return due;
+    }
+    // Under g_lock: whether the clock may take the look of a polling wait due by its
+    // time-out in the waiter's place: a blocked participant with nothing set or due.
+    static bool LookForClock(const Waiter& w, int64_t nowUs) {
+        if (!w.idleLook || !w.participant || !w.counted || w.woken || w.queued) return false;
+        if (w.timeoutUs < 0 || w.timeoutUs > nowUs) return false;
+        for (int i = 0; i < w.count; ++i) {
+            const Event* e = w.events[i];
+            if (e->set_ || (e->periodUs_ > 0 && e->nextDueUs_ <= nowUs)) return false;
+        }
+        return true;
+    }
+    // Under g_lock: the tick due now is taken without setting the event (as Refresh
+    // would, then the waiter's reset).
+    static void TakeTick(Event& e, int64_t nowUs) {
+        const int64_t late = nowUs - e.nextDueUs_;
+        e.nextDueUs_ += e.periodUs_ * (late / e.periodUs_ + 1);
+    }
+    // Under the idle-check lock, not g_lock.
+    static void WorkTick(Event& e) { e.tickWork_(); }
+    static void MoveToEnd(Event& e, Waiter* w) {
+        auto& ws = e.waiters_;
+        auto it = std::find(ws.begin(), ws.end(), w);
+        if (it != ws.end()) std::rotate(it, it + 1, ws.end());
+    }
     static int64_t Quiet(const Event& e) { return e.quietTicks_ ? e.quietTicks_() : 0; }
     static void Passed(Event& e, int64_t n) {
         if (n > 0 && e.passTicks_) e.passTicks_(n);
@@ -154,11 +275,12 @@ struct EventAccess {
 
 namespace {
 // Under g_lock: when the simulated clock must wake the waiter: its time-out or the next
-// tick of a periodic event it waits on; the ticks of the events in passed do not count.
-int64_t SimWakeOf(const Waiter& w, const std::vector<Event*>* passed = nullptr) {
+// tick of a periodic event it waits on; withoutPassing: the ticks of the events whose idle
+// ticks are being passed do not count.
+int64_t SimWakeOf(const Waiter& w, bool withoutPassing = false) {
     int64_t next = w.timeoutUs;
     for (int i = 0; i < w.count; ++i) {
-        if (passed && std::find(passed->begin(), passed->end(), w.events[i]) != passed->end()) continue;
+        if (withoutPassing && EventAccess::Passing(*w.events[i])) continue;
         const int64_t d = EventAccess::NextDue(*w.events[i]);
         if (d >= 0 && (next < 0 || d < next)) next = d;
     }
@@ -167,6 +289,15 @@ int64_t SimWakeOf(const Waiter& w, const std::vector<Event*>* passed = nullptr) 
 }  // namespace
 
 namespace {
+// Under g_lock: a waiter whose tick the clock worked goes last among the waits and
+// among the waiters of its events, as it would by waking and waiting again.
+void RequeueWait(Waiter& w) {
+    auto it = std::find(g_waiters.begin(), g_waiters.end(), &w);
+    if (it != g_waiters.end()) std::rotate(it, it + 1, g_waiters.end());
+    for (int i = 0; i < w.count; ++i) EventAccess::MoveToEnd(*w.events[i], &w);
+    w.deadlineUs = SimWakeOf(w);
+}
+
 int64_t NowUsLocked() {
     if (sched::SimActive()) return g_simNowUs;
     return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - g_start).count();
@@ -183,12 +314,12 @@ void Event::SetPeriodic(int64_t periodUs) {
     // count as blocked: the simulated clock must not move on before they have a deadline
     // for the new ticks (a thread already waiting when the timer starts would miss them).
     for (Waiter* w : waiters_) sched::Wake(*w);
-    g_changed.notify_all();
 }
 
 Event::~Event() {
     if (periodUs_ > 0) timers::internal::ForgetEvent(this);
     if (quietTicks_) SetIdleCheck(nullptr);
+    if (tickWork_) SetTickWork(nullptr);
 }
 
 void Event::SetIdleCheck(std::function<int64_t()> quiet, std::function<void(int64_t)> pass) {
@@ -198,6 +329,11 @@ void Event::SetIdleCheck(std::function<int64_t()> quiet, std::function<void(int6
     if (!quiet && it != g_idleEvents.end()) g_idleEvents.erase(it);
     quietTicks_ = std::move(quiet);
     passTicks_ = std::move(pass);
+}
+
+void Event::SetTickWork(std::function<void()> work) {
+    std::lock_guard<std::mutex> lk(g_idleLock);
+    tickWork_ = std::move(work);
 }
 
 
@@ -219,6 +355,10 @@ bool Event::IsSet() const {
 }
 
 int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
+    return WaitAnyPolling(events, count, timeoutMs, nullptr);
+}
+
+int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std::function<bool()>* idleLook) {
     std::unique_lock<std::mutex> lk(g_lock);
     auto firstSet = [&]() {
         const int64_t now = NowUsLocked();
@@ -270,37 +410,58 @@ int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
     w.events = events;
     w.count = count;
     w.timeoutUs = simTimeout;
+    w.participant = sim && t_participant;
+    if (simTimeout >= 0 && idleLook && *idleLook) {
+        w.idleLook = idleLook;
+        w.periodUs = timeoutMs * 1000;
+    }
     // In simulated time the waiter's deadline is when the clock must wake it: its time-out
     // or the next tick of a periodic event it waits on.
     auto simWake = [&]() { return SimWakeOf(w); };
     if (sim) w.deadlineUs = simWake();
     sched::BeginWait(w);
 
+    bool hasTurn = true;  // this thread runs now: when it sleeps, it hands the turn on
     for (;;) {
-        found = firstSet();
-        if (found >= 0) break;
-        if (sim && !sched::SimActive()) {
-            // The simulated clock was uninstalled: what is left of the wait goes on in
-            // real time.
-            sim = false;
-            if (w.deadlineUs >= 0)
-                realDeadline = SteadyClock::now() +
-                               std::chrono::microseconds(std::max<int64_t>(0, w.deadlineUs - g_simNowUs));
+        // A woken waiter waiting for its turn stays asleep until it has it, and one whose
+        // look the clock is taking until the clock is done with it.
+        if (!w.queued && !w.looking) {
+            found = firstSet();
+            if (found >= 0) break;
+            if (sim && !sched::SimActive()) {
+                // The simulated clock was uninstalled: what is left of the wait goes on in
+                // real time.
+                sim = false;
+                if (w.deadlineUs >= 0)
+                    realDeadline = SteadyClock::now() +
+                                   std::chrono::microseconds(std::max<int64_t>(0, w.deadlineUs - g_simNowUs));
+            }
+            if (sim) {
+                // (The clock moves the time-out on for each look it passes.)
+                if (w.timeoutUs >= 0 && g_simNowUs >= w.timeoutUs) break;
+                w.deadlineUs = simWake();
+            } else if (timeoutMs > 0 && SteadyClock::now() >= realDeadline) {
+                break;
+            }
+            w.woken = false;
+            if (sim && t_participant && !w.counted) {
+                w.counted = true;
+                ++g_blocked;
+            }
         }
         if (sim) {
-            if (simTimeout >= 0 && g_simNowUs >= simTimeout) break;
-            w.deadlineUs = simWake();
-        } else if (timeoutMs > 0 && SteadyClock::now() >= realDeadline) {
-            break;
-        }
-        w.woken = false;
-        if (sim && t_participant && !w.counted) {
-            w.counted = true;
-            ++g_blocked;
-            g_changed.notify_all();
-        }
-        if (sim) {
-            w.cv.wait(lk);
+            const HandOff h = hasTurn ? PassTurn() : HandOff{};
+            hasTurn = false;
+            const uint32_t seen = w.park.load(std::memory_order_acquire);
+            w.parked = true;
+            lk.unlock();
+            h.Do();
+            ParkOn(w.park, seen);
+            lk.lock();
+            w.parked = false;
+            // Woken and not waiting for a turn: this thread has it (a wake for nothing
+            // leaves it asleep without one).
+            if (w.woken && !w.queued) hasTurn = true;
         } else {
             // Wake at the time-out or at the next tick of a periodic event, whichever
             // comes first.
@@ -327,13 +488,17 @@ SimClock& SimClock::Install() {
     timers::internal::Clear();
     std::lock_guard<std::mutex> lk(g_lock);
     if (!g_clock) g_clock = new SimClock();
-    g_simNowUs = 1'000'000;  // start at 1 s, so that no time stamp is 0
+    g_simNowUs.store(1'000'000);  // start at 1 s, so that no time stamp is 0
     g_participants = 0;
     g_blocked = 0;
     g_waiters.clear();
     g_pump = nullptr;
     g_skipIdle.store(true);
     g_skippedTicks = 0;
+    g_turns.clear();
+    g_wakeUps = 0;
+    g_ticksRunByClock = 0;
+    g_looksPassed = 0;
     cpu_set_t cpus;
     g_spin = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
     g_simActive.store(true, std::memory_order_release);
@@ -346,7 +511,20 @@ void SimClock::Uninstall() {
     g_simActive.store(false, std::memory_order_release);
     g_pump = nullptr;
     // Waits still pending go on in real time.
-    for (Waiter* w : g_waiters) sched::Wake(*w);
+    for (Waiter* w : g_waiters) {
+        w->queued = false;
+        w->woken = true;
+        if (w->counted) {
+            w->counted = false;
+            --g_blocked;
+        }
+        w->park.fetch_add(1, std::memory_order_release);
+        Unpark(w->park, 1);
+        w->cv.notify_one();
+    }
+    g_turns.clear();
+    WakeAdvancers();
+    Unpark(g_advancerPark, INT_MAX);
 }
 
 bool SimClock::Active() { return sched::SimActive(); }
@@ -356,6 +534,19 @@ bool SimClock::SkipIdleTicks() const { return g_skipIdle.load(); }
 int64_t SimClock::SkippedTicks() const {
     std::lock_guard<std::mutex> lk(g_lock);
     return g_skippedTicks;
+}
+
+int64_t SimClock::WakeUps() const {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return g_wakeUps;
+}
+int64_t SimClock::TicksRunByClock() const {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return g_ticksRunByClock;
+}
+int64_t SimClock::LooksPassed() const {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return g_looksPassed;
 }
 
 SimClock& SimClock::Get() { return *g_clock; }
@@ -372,46 +563,51 @@ void SimClock::SetPump(std::function<bool()> pump) {
 
 namespace {
 
+// While the advancing thread moves the clock, the wake-ups it makes wait for their turn.
+struct Advancing {
+    Advancing() { ++t_advancing; }
+    ~Advancing() { --t_advancing; }
+};
+
 void SettleInternal(bool allowPump) {
+    Advancing advancing;
     // A real-time bound only against a thread stuck outside the platform's waits: the
-    // test then fails on its own checks instead of hanging.
-    const auto giveUp = SteadyClock::now() + std::chrono::seconds(60);
+    // test then fails on its own checks instead of hanging. Taken at the first sleep.
+    SteadyClock::time_point giveUp{};
     for (;;) {
         std::function<bool()> pump;
-        bool quiet;
-        {
+        if (allowPump) {
             std::lock_guard<std::mutex> lk(g_lock);
-            if (allowPump) pump = g_pump;
-            quiet = g_blocked >= g_participants;
+            pump = g_pump;
         }
         if (pump && pump()) continue;  // handled UI work, which may wake others
-        if (quiet) return;
-        // A woken thread usually waits again within microseconds: looking a little while
-        // before sleeping saves the advancing thread a wake-up on most steps (only with
-        // another CPU to run that thread on).
-        if (!pump && g_spin) {
+        HandOff h;
+        uint32_t seen;
+        {
+            std::lock_guard<std::mutex> lk(g_lock);
+            if (g_turns.empty() && Quiet()) return;
+            h = PassTurn();
+            seen = g_advancerPark.load(std::memory_order_acquire);
+        }
+        h.Do();
+        if (giveUp == SteadyClock::time_point{}) giveUp = SteadyClock::now() + std::chrono::seconds(60);
+        // With another CPU to run the others on, look a little while before sleeping: a
+        // woken thread usually waits again within microseconds.
+        if (g_spin) {
             const auto until = SteadyClock::now() + std::chrono::microseconds(50);
-            for (int spin = 1; g_blocked.load(std::memory_order_acquire) < g_participants.load(std::memory_order_acquire);
-                 ++spin) {
+            for (int spin = 1; g_advancerPark.load(std::memory_order_acquire) == seen; ++spin) {
 #if defined(__x86_64__) || defined(__i386__)
                 __builtin_ia32_pause();
 #endif
                 if (spin % 64 == 0 && SteadyClock::now() > until) break;
             }
-            if (g_blocked.load(std::memory_order_acquire) >= g_participants.load(std::memory_order_acquire)) continue;
-        } else if (!pump) {
-            // On one CPU the woken thread runs only when this one gives way: yield to it
-            // a few times rather than sleep and be woken again.
-            for (int i = 0; i < 32 && g_blocked.load(std::memory_order_acquire) <
-                                          g_participants.load(std::memory_order_acquire);
-                 ++i)
-                sched_yield();
-            if (g_blocked.load(std::memory_order_acquire) >= g_participants.load(std::memory_order_acquire)) continue;
         }
-        std::unique_lock<std::mutex> lk(g_lock);
-        if (g_blocked < g_participants)
-            g_changed.wait_for(lk, pump ? std::chrono::microseconds(200)
-                                        : std::chrono::microseconds(10000));
+        // The last participant to wait wakes this thread; with a pump it also looks for UI
+        // work now and then.
+        timespec slice{0, pump ? 200'000 : 10'000'000};
+        g_advancersAsleep.fetch_add(1, std::memory_order_seq_cst);
+        if (g_advancerPark.load(std::memory_order_seq_cst) == seen) ParkOn(g_advancerPark, seen, &slice);
+        g_advancersAsleep.fetch_sub(1, std::memory_order_relaxed);
         if (SteadyClock::now() > giveUp) return;
     }
 }
@@ -420,6 +616,30 @@ void SettleInternal(bool allowPump) {
 // wait. The ticks of periodic events that their idle check calls quiet would wake their
 // waiters only to count down until then, so they are passed at once, each event up to
 // that deadline or its last quiet tick, and the waiters' counts are brought forward.
+// Under g_lock: the time up to which the idle ticks of the events in quiet may be passed:
+// the next deadline of a timer or of another wait (past the target: the target itself,
+// as a quiet tick due there would find nothing to do either).
+// A waiter on none of those events wakes at its deadline.
+template <typename Quiets>
+int64_t PassingBound(const Quiets& quiet, int64_t timerNextUs, int64_t targetUs) {
+    for (const auto& q : quiet) {
+        EventAccess::SetPassing(*q.e, true);
+        for (Waiter* w : EventAccess::Waiters(*q.e)) w->onPassing = true;
+    }
+    int64_t next = timerNextUs;
+    for (Waiter* w : g_waiters) {
+        if (w->woken) continue;
+        const int64_t d = w->onPassing ? SimWakeOf(*w, true) : w->deadlineUs;
+        if (d >= 0 && (next < 0 || d < next)) next = d;
+    }
+    for (const auto& q : quiet) {
+        EventAccess::SetPassing(*q.e, false);
+        for (Waiter* w : EventAccess::Waiters(*q.e)) w->onPassing = false;
+    }
+    if (next < 0 || next > targetUs) next = targetUs + 1;
+    return next;
+}
+
 void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
     std::lock_guard<std::mutex> idleLk(g_idleLock);
     if (g_idleEvents.empty()) return;
@@ -428,12 +648,19 @@ void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
         int64_t ticks;
         int64_t passed = 0;
     };
-    std::vector<Quiet> quiet;
+    // Kept from call to call (under the idle-check lock): no allocation per deadline.
+    static std::vector<Quiet> quiet;
+    quiet.clear();
     {
         std::lock_guard<std::mutex> lk(g_lock);
         if (!sched::SimActive()) return;
         for (Event* e : g_idleEvents)
             if (EventAccess::Skippable(*e, g_simNowUs)) quiet.push_back({e, 0});
+        if (quiet.empty()) return;
+        // A tick already due at the next deadline has nothing before it to pass: no check.
+        const int64_t bound = PassingBound(quiet, timerNextUs, targetUs);
+        std::erase_if(quiet, [bound](const Quiet& q) { return EventAccess::NextDue(*q.e) >= bound; });
+        if (quiet.empty()) return;
     }
     // The checks read the card, whose lock may be held by a thread that takes g_lock.
     for (Quiet& q : quiet) q.ticks = EventAccess::Quiet(*q.e);
@@ -442,17 +669,7 @@ void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
     {
         std::lock_guard<std::mutex> lk(g_lock);
         std::erase_if(quiet, [](const Quiet& q) { return !EventAccess::Skippable(*q.e, g_simNowUs); });
-        std::vector<Event*> passing;
-        for (const Quiet& q : quiet) passing.push_back(q.e);
-        int64_t next = timerNextUs;
-        for (Waiter* w : g_waiters) {
-            if (w->woken) continue;
-            const int64_t d = SimWakeOf(*w, &passing);
-            if (d >= 0 && (next < 0 || d < next)) next = d;
-        }
-        // Nothing else is due up to the target: a quiet tick due at the target itself
-        // passes as well, as it would find nothing to do there.
-        if (next < 0 || next > targetUs) next = targetUs + 1;
+        int64_t next = PassingBound(quiet, timerNextUs, targetUs);
         // A tick that is not quiet may change an input for the others: none passes it.
         for (const Quiet& q : quiet) next = std::min(next, EventAccess::QuietUntil(*q.e, q.ticks));
         for (Quiet& q : quiet) q.passed = EventAccess::PassTicks(*q.e, next);
@@ -462,12 +679,74 @@ void PassIdleTicks(int64_t timerNextUs, int64_t targetUs) {
     for (const Quiet& q : quiet) EventAccess::Passed(*q.e, q.passed);
 }
 
+// The first of the waits due now, in the order they began: the clock does the tick's work
+// or takes the look in the waiter's place and turn where it may (passing idle ticks),
+// else wakes the waiter. The checks, the work and the look run under the idle-check lock,
+// so that removing a tick's work waits for it. False when no wait is due.
+bool DoFirstDueWait(int64_t now) {
+    const bool inPlace = g_skipIdle.load(std::memory_order_relaxed);
+    std::unique_lock<std::mutex> idleLk(g_idleLock, std::defer_lock);
+    if (inPlace) idleLk.lock();
+    Waiter* due = nullptr;
+    Event* tick = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        for (Waiter* w : g_waiters)
+            if (w->deadlineUs >= 0 && !w->woken && w->deadlineUs <= now) {
+                due = w;
+                break;
+            }
+        if (!due) return false;
+        if (inPlace) tick = EventAccess::TickForClock(*due, now);
+        if (tick) {
+            EventAccess::TakeTick(*tick, now);
+            RequeueWait(*due);  // as if the waiter had woken and waited again
+            ++g_ticksRunByClock;
+        } else if (inPlace && EventAccess::LookForClock(*due, now)) {
+            due->looking = true;
+        } else {
+            sched::Wake(*due);
+            return true;
+        }
+    }
+    if (tick) {
+        EventAccess::WorkTick(*tick);
+        // A waiter that its own tick woke goes first: it would have gone on running after
+        // the tick, before the threads its tick woke.
+        std::lock_guard<std::mutex> lk(g_lock);
+        auto it = std::find(g_turns.begin(), g_turns.end(), due);
+        if (it != g_turns.end()) std::rotate(g_turns.begin(), it, it + 1);
+        return true;
+    }
+    // The look reads what the waiting thread would read (the card among it): not under g_lock.
+    const bool idle = (*due->idleLook)();
+    std::lock_guard<std::mutex> lk(g_lock);
+    due->looking = false;
+    if (!due->woken) {
+        if (idle) {
+            // As if the thread had looked, found nothing and waited again.
+            due->timeoutUs = now + due->periodUs;
+            RequeueWait(*due);
+            ++g_looksPassed;
+        } else {
+            sched::Wake(*due);
+        }
+    } else if (due->parked && !due->queued) {
+        // Woken meanwhile from outside: its wait ends now that the look is over.
+        due->park.fetch_add(1, std::memory_order_release);
+        Unpark(due->park, 1);
+    }
+    return true;
+}
+
 void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool allowPump) {
+    Advancing advancing;
     for (;;) {
         SettleInternal(allowPump);
         if (stop && stop()) return;
-        if (g_skipIdle.load(std::memory_order_relaxed)) PassIdleTicks(timers::internal::EarliestDueUs(), targetUs);
+        // (Passing idle ticks touches no timer.)
         int64_t next = timers::internal::EarliestDueUs();
+        if (g_skipIdle.load(std::memory_order_relaxed)) PassIdleTicks(next, targetUs);
         int64_t now;
         {
             std::lock_guard<std::mutex> lk(g_lock);
@@ -476,10 +755,10 @@ void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool a
                 if (w->deadlineUs >= 0 && !w->woken && (next < 0 || w->deadlineUs < next))
                     next = w->deadlineUs;
             if (next < 0 || next > targetUs) {
-                if (targetUs > g_simNowUs) g_simNowUs = targetUs;
+                if (targetUs > g_simNowUs) g_simNowUs.store(targetUs, std::memory_order_release);
                 break;
             }
-            if (next > g_simNowUs) g_simNowUs = next;
+            if (next > g_simNowUs) g_simNowUs.store(next, std::memory_order_release);
             now = g_simNowUs;
         }
         // What is due now happens one at a time, each followed by a settle, in a fixed
@@ -489,20 +768,7 @@ void AdvanceInternal(int64_t targetUs, const std::function<bool()>& stop, bool a
         while (timers::internal::FireFirstDue(now)) SettleInternal(allowPump);
         // A quiet tick due now, after the timers, is passed too when no other wait is due.
         if (g_skipIdle.load(std::memory_order_relaxed)) PassIdleTicks(timers::internal::EarliestDueUs(), targetUs);
-        for (;;) {
-            bool woke = false;
-            {
-                std::lock_guard<std::mutex> lk(g_lock);
-                for (Waiter* w : g_waiters)
-                    if (w->deadlineUs >= 0 && !w->woken && w->deadlineUs <= now) {
-                        sched::Wake(*w);
-                        woke = true;
-                        break;
-                    }
-            }
-            if (!woke) break;
-            SettleInternal(allowPump);
-        }
+        while (DoFirstDueWait(now)) SettleInternal(allowPump);
     }
     SettleInternal(allowPump);
 }

@@ -2,8 +2,10 @@
 // Internal to the platform layer: the one lock behind events, waits and simulated time,
 // and the bookkeeping that lets the simulated clock know when every participating
 // thread is blocked.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -11,13 +13,23 @@ namespace platform {
 class Event;
 
 struct Waiter {
-    std::condition_variable cv;
+    std::condition_variable cv;      // real time
+    std::atomic<uint32_t> park{0};   // simulated time: raised when the waiter may run
     Event* const* events = nullptr;  // what it waits on (simulated time)
     int count = 0;
     int64_t timeoutUs = -1;   // simulated time-out, -1 none
     int64_t deadlineUs = -1;  // simulated deadline, -1 none
     bool woken = false;       // set by an event or by the simulated clock
     bool counted = false;     // counted as a blocked participant
+    bool participant = false; // the wait of a participant: it runs when its turn comes
+    bool queued = false;      // woken, waiting for its turn
+    bool parked = false;      // asleep on park (simulated time), else on cv
+    // A polling wait (WaitAnyPolling): the look the clock may take in its place, and the
+    // period of its time-out.
+    const std::function<bool()>* idleLook = nullptr;
+    int64_t periodUs = 0;
+    bool looking = false;     // the clock is taking the look: the wait does not end yet
+    bool onPassing = false;   // waits on an event whose idle ticks are being passed
 };
 
 namespace sched {
@@ -37,11 +49,10 @@ bool IsParticipant();
 // Called under Lock(): a participant/non-participant starts or stops blocking.
 void BeginWait(Waiter& w);
 void EndWait(Waiter& w);
-// Called under Lock() when a waiter is woken by another thread (Event::Set).
+// Called under Lock() when a waiter is woken by another thread (Event::Set). On the
+// simulated clock a participant woken by the thread that has the turn (a participant or
+// the advancing thread) runs when that thread next waits: one thread runs at a time.
 void Wake(Waiter& w);
-
-// Simulated timer deadlines (the timer service registers its earliest one).
-void NotifyChanged();  // under Lock(): something the advancing thread may wait for changed
 
 }  // namespace sched
 }  // namespace platform

@@ -48,9 +48,11 @@ bool Thread::Start(std::function<void()> body, Priority priority, const std::str
         asked.set_value();
         if (sim) sched::EnterParticipant();
         body();
-        if (sim) sched::LeaveParticipant();
         st->running = false;
+        // Set while still taking part: on the simulated clock a joining thread then gets
+        // its turn as this one leaves.
         st->done.Set();
+        if (sim) sched::LeaveParticipant();
     });
     st->handle = static_cast<uintptr_t>(st->thread.native_handle());
     answered.wait();

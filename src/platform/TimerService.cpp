@@ -140,10 +140,6 @@ uint32_t Add(int64_t delayUs, int64_t periodUs, Callback cb) {
     int64_t now = NowUs();
     s.timers[id] = Timer{now + delayUs, periodUs, std::move(cb)};
     s.cv.notify_all();
-    if (sched::SimActive()) {
-        std::lock_guard<std::mutex> g(sched::Lock());
-        sched::NotifyChanged();
-    }
     return id;
 }
 

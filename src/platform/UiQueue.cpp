@@ -58,10 +58,23 @@ struct UiQueue::Impl {
         }
         if (w) w();
     }
+    // Whether anything is queued, for a look without the lock (a pump that finds the queue
+    // empty most of the times it looks).
+    std::atomic<bool> queued{false};
+
+    // Under m. The flag first: a thread woken by the events finds it set.
+    void MarkQueued(bool sentToo = false) {
+        queued.store(true, std::memory_order_release);
+        if (sentToo) sentPending.Set();
+        pending.Set();
+    }
     // Under m.
     void UpdateEvents() {
         if (sent.empty()) sentPending.Reset();
-        if (sent.empty() && posted.empty()) pending.Reset();
+        if (sent.empty() && posted.empty()) {
+            queued.store(false, std::memory_order_release);
+            pending.Reset();
+        }
     }
     bool PopSent(Item& out) {
         std::lock_guard<std::mutex> lk(m);
@@ -123,7 +136,7 @@ void UiQueue::Post(MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_
     {
         std::lock_guard<std::mutex> lk(d_->m);
         d_->posted.push_back(Item{target, Message{id, wParam, lParam}});
-        d_->pending.Set();
+        d_->MarkQueued();
     }
     d_->Wake();
 }
@@ -136,8 +149,7 @@ intptr_t UiQueue::Send(MessageTarget* target, uint32_t id, uintptr_t wParam, int
     {
         std::lock_guard<std::mutex> lk(d_->m);
         d_->sent.push_back(Item{target, Message{id, wParam, lParam}, &result, &done});
-        d_->sentPending.Set();
-        d_->pending.Set();
+        d_->MarkQueued(true);
     }
     d_->Wake();
     WaitOne(done);
@@ -155,8 +167,7 @@ void UiQueue::Notify(MessageTarget* target, std::function<void()> fn) {
         Item it{target, Message{}};
         it.call = std::move(fn);
         d_->sent.push_back(std::move(it));
-        d_->sentPending.Set();
-        d_->pending.Set();
+        d_->MarkQueued(true);
     }
     d_->Wake();
 }
@@ -206,7 +217,7 @@ void UiQueue::SetTimer(MessageTarget* target, uint32_t timerId, uint32_t periodM
             if (!d->timers.count(key) || d->timerQueued.count(key)) return;  // one pending at a time
             d->timerQueued.insert(key);
             d->posted.push_back(Item{key.first, Message{msg::WM_TIMER, key.second, 0}});
-            d->pending.Set();
+            d->MarkQueued();
         }
         d->Wake();
     });
@@ -255,6 +266,7 @@ int UiQueue::ProcessSent() {
 }
 
 int UiQueue::ProcessPending() {
+    if (!d_->queued.load(std::memory_order_acquire)) return 0;
     int n = ProcessSent();
     size_t budget;
     {

@@ -99,7 +99,9 @@ bool CSupply::ExecuteStep(int32_t step) {
 // comes every 250 ms; with fast hand-off the socket freed by the egress brings it at once.
 void CSupply::LookAtStop() {
     platform::Event* evs[3] = {&Ev(EV_SHUTDOWN), &Ev(EV_STOP), &Ev(EV_SPARE)};
-    const int i = platform::WaitAny(evs, 3, kLookMs);
+    // The simulated clock may pass the looks that would find nothing without waking us.
+    const std::function<bool()> look = [this] { return LookFindsNothing(); };
+    const int i = platform::WaitAnyPolling(evs, 3, kLookMs, &look);
     if (i == 0) return;  // the worker loop sees the shutdown event and ends
     if (i == 1) {
         Ev(EV_STOP).Reset();
@@ -126,6 +128,16 @@ void CSupply::LookAtStop() {
     }
 }
 
+// A look of step 1 that would find nothing: it would go on to step 4 without ending a
+// queue alarm (a device at the queue, pilot mode or the end of a run), and step 5 would
+// come back here (the socket still taken), with no reset waiting to be taken.
+bool CSupply::LookFindsNothing() {
+    if (ResetRequested()) return false;
+    const bool onToLade =
+        Flag(LF_PILOT) || (!QueueAlarmRaised() && (Liner().GetInput(DI_QUEUE) || Flag(LF_CYCLE_END | LF_TUBE_END)));
+    return onToLade && LadeCheckStep() == 1;
+}
+
 // Step 2: with option "Alarm queuess." an empty queue raises the queue alarm (once)
 // without stopping; otherwise step 3 waits for a device.
 void CSupply::QueueOption() {
@@ -149,14 +161,16 @@ void CSupply::EndQueueAlarm() {
 // Step 5: a device already at the lade is gripped at once when the socket is free; else
 // feed only while the egress sequence has given the socket back (gripper and lade off).
 void CSupply::LadeCheck() {
+    if (Liner().GetInput(DI_LADE)) retry_ = 0;
+    SetStep(LadeCheckStep());
+}
+
+// 11: grip the device at the lade (the socket is free); 6: feed the next one; 1: look again.
+int32_t CSupply::LadeCheckStep() {
     CLiner& l = Liner();
-    if (l.GetInput(DI_LADE)) {
-        retry_ = 0;
-        SetStep(l.GetZifState() == ZIF_EMPTY ? 11 : 1);
-        return;
-    }
+    if (l.GetInput(DI_LADE)) return l.GetZifState() == ZIF_EMPTY ? 11 : 1;
     const bool free = !l.ReadOutput(DO_GRIPPER) && !l.ReadOutput(DO_LADE) && l.GetZifState() == ZIF_EMPTY;
-    SetStep(Flag(LF_CYCLE_END) || free ? 6 : 1);
+    return Flag(LF_CYCLE_END) || free ? 6 : 1;
 }
 
 // Step 6: the console loads the next work file into the programmer.

@@ -58,6 +58,8 @@ private:
     void LookAtStop();        // 1
     void QueueOption();       // 2
     void LadeCheck();         // 5
+    int32_t LadeCheckStep();  // where step 5 goes from what it sees
+    bool LookFindsNothing();
     void LoadProject();       // 6
     void FeedAttempt();       // 7
     void Grip();              // 11

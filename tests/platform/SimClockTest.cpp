@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <ostream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -305,3 +309,133 @@ TEST_P(IdleTicks, GiveTheSameCourseAsEveryTick) {
 
 INSTANTIATE_TEST_SUITE_P(SimClock, IdleTicks, ::testing::ValuesIn(kSkipCases),
                          [](const ::testing::TestParamInfo<SkipCase>& i) { return std::string(i.param.name); });
+
+// One thread at a time: a worker that wakes others goes on alone until it waits itself;
+// then the woken run one after the other, in the order they were woken.
+TEST_F(SimClockTest, WokenThreadsRunWhenTheWakerWaitsInTheOrderWoken) {
+    Event go, forB, forC, stop;
+    std::mutex lock;
+    std::vector<std::string> log;
+    auto note = [&](const char* what) {
+        std::lock_guard<std::mutex> lk(lock);
+        log.push_back(what);
+    };
+    std::atomic<int> ranBeforeAWaited{0};
+    std::atomic<bool> aWaits{false};
+    Thread a, b, c;
+    auto woken = [&](Event& mine, const char* name) {
+        return [&, name] {
+            Event* evs[2] = {&stop, &mine};
+            while (WaitAny(evs, 2) == 1) {
+                mine.Reset();
+                if (!aWaits) ++ranBeforeAWaited;
+                note(name);
+            }
+        };
+    };
+    b.Start(woken(forB, "B"));
+    c.Start(woken(forC, "C"));
+    a.Start([&] {
+        WaitOne(go);
+        forC.Set();
+        forB.Set();
+        // Offered the processor, the woken threads still do not run: they wait for their turn.
+        for (int i = 0; i < 100; ++i) std::this_thread::yield();
+        note("A");
+        aWaits = true;
+        WaitOne(stop);
+    });
+    timers::StartOneShot(10, go);
+    clock->Advance(20);
+    EXPECT_EQ(ranBeforeAWaited.load(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"A", "C", "B"}));
+    stop.Set();
+    a.Join();
+    b.Join();
+    c.Join();
+}
+
+// A tick whose work the clock does itself: a worker waits on a 1 ms periodic event and
+// counts its ticks; every tenth sets an event that wakes the worker to note the time.
+// Worked by the clock or woken for every tick, the notes and the count are the same; with
+// the clock working the ticks the worker wakes only for the notes.
+class TickWork : public SimClockTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TickWork, GivesTheSameCourseAsWakingTheWaiterForEveryTick) {
+    const bool skip = GetParam();
+    clock->SetSkipIdleTicks(skip);
+    Event tick, tenth, stop;
+    std::atomic<int> ticks{0}, wakes{0};
+    std::vector<uint32_t> notes;
+    const uint32_t t0 = NowMs();
+    auto work = [&] {
+        if (++ticks % 10 == 0) tenth.Set();
+    };
+    tick.SetTickWork(work);
+    Thread worker;
+    worker.Start([&] {
+        Event* evs[3] = {&stop, &tick, &tenth};
+        for (;;) {
+            const int i = WaitAny(evs, 3);
+            if (i == 0) return;
+            evs[i]->Reset();
+            ++wakes;
+            if (i == 1) work();
+            else notes.push_back(NowMs() - t0);
+        }
+    });
+    const uint32_t id = timers::StartPeriodic(1, tick);
+    clock->Advance(100);
+    EXPECT_EQ(ticks.load(), 100);
+    std::vector<uint32_t> every10;
+    for (uint32_t t = 10; t <= 100; t += 10) every10.push_back(t);
+    EXPECT_EQ(notes, every10);
+    EXPECT_EQ(wakes.load(), skip ? 10 : 110);
+    EXPECT_EQ(clock->TicksRunByClock(), skip ? 100 : 0);
+    stop.Set();
+    worker.Join();
+    timers::Stop(id);
+    tick.SetTickWork(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimClock, TickWork, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WorkedByTheClock" : "EveryTickWakesTheWaiter");
+                         });
+
+// A polling wait: a worker looks every 250 ms and notes the time when it finds the flag
+// that one-shots raise at 1100 ms and 2600 ms. The clock passes the looks that would find
+// nothing: the same notes, with wake-ups only for them.
+class PollingWait : public SimClockTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PollingWait, PassesTheLooksThatFindNothing) {
+    const bool skip = GetParam();
+    clock->SetSkipIdleTicks(skip);
+    Event stop;
+    std::atomic<bool> flag{false};
+    std::atomic<int> looks{0};
+    std::vector<uint32_t> notes;
+    const uint32_t t0 = NowMs();
+    Thread worker;
+    worker.Start([&] {
+        Event* evs[1] = {&stop};
+        const std::function<bool()> idle = [&] { return !flag; };
+        while (WaitAnyPolling(evs, 1, 250, &idle) != 0) {
+            ++looks;
+            if (flag.exchange(false)) notes.push_back(NowMs() - t0);
+        }
+    });
+    timers::StartOneShot(1100, [&] { flag = true; });
+    timers::StartOneShot(2600, [&] { flag = true; });
+    clock->Advance(3000);
+    EXPECT_EQ(notes, (std::vector<uint32_t>{1250, 2750}));
+    EXPECT_EQ(looks.load(), skip ? 2 : 12);
+    EXPECT_EQ(clock->LooksPassed(), skip ? 10 : 0);
+    stop.Set();
+    worker.Join();
+}
+
+INSTANTIATE_TEST_SUITE_P(SimClock, PollingWait, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "IdleLooksPassed" : "EveryLookWakesTheThread");
+                         });

@@ -195,6 +195,11 @@ TEST_P(AlarmTest, TakesTheSameCourseWhenIdleTicksArePassed) {
     ExpectSameCourseWithAndWithoutSkipping([&] { RunCase(GetParam()); });
 }
 
+// So does the console's side on the thread that moves the clock, as the soak runs it.
+TEST_P(AlarmTest, TakesTheSameCourseWithTheConsoleOnTheClocksThread) {
+    ExpectSameCourseWithTheConsoleOnTheClockThread([&] { RunCase(GetParam()); });
+}
+
 void AlarmTest::RunCase(const AlarmCase& c) {
     host.options = OPT_VOICE | OPT_MAKING | c.options;
     const int32_t verdict = c.verdict;

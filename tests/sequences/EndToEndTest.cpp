@@ -27,6 +27,16 @@ TEST_F(EndToEnd, TwoHundredDevicesAreSortedMarkedAndCountedAtTheEgressPace) { Ru
 // line, prompt and the ledger come at the same program time as with every tick woken.
 TEST_F(EndToEnd, TheMixedRunTakesTheSameCourseWhenIdleTicksArePassed) {
     ExpectSameCourseWithAndWithoutSkipping([&] { RunMixedProduction(); });
+    // The same course although the clock itself did the scan's ticks that took input
+    // changes and passed the supply's looks for a free socket that found none.
+    EXPECT_GT(clock->TicksRunByClock(), 0);
+    EXPECT_GT(clock->LooksPassed(), 0);
+}
+
+// The console's side on the thread that moves the clock, as the soak runs it, changes
+// nothing of the run either.
+TEST_F(EndToEnd, TheMixedRunTakesTheSameCourseWithTheConsoleOnTheClocksThread) {
+    ExpectSameCourseWithTheConsoleOnTheClockThread([&] { RunMixedProduction(); });
 }
 
 void EndToEnd::RunMixedProduction() {

@@ -40,7 +40,15 @@ public:
 
 void CSequenceRig::Begin(const std::string& testName) {
     clock = &platform::SimClock::Install();
-    ui = std::make_unique<platform::PlainUiThread>();
+    if (consoleOnClockThread) {
+        clockQueue = std::make_unique<platform::UiQueue>();
+        clockQueue->BindToCurrentThread();
+        platform::UiQueue::SetCurrent(clockQueue.get());
+        platform::UiQueue* q = clockQueue.get();
+        clock->SetPump([q] { return q->ProcessPending() > 0; });
+    } else {
+        ui = std::make_unique<platform::PlainUiThread>();
+    }
     std::string name = testName;
     for (char& ch : name)
         if (ch == '/') ch = '_';  // parameterised tests
@@ -66,6 +74,11 @@ void CSequenceRig::Begin(const std::string& testName) {
 void CSequenceRig::End() {
     DestroyLine();
     ui.reset();
+    if (clockQueue) {
+        clock->SetPump(nullptr);
+        platform::UiQueue::SetCurrent(nullptr);
+        clockQueue.reset();
+    }
     platform::SimClock::Uninstall();
     platform::TraceSetHook(nullptr);
     std::filesystem::remove_all(dir);
@@ -106,7 +119,7 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
         rc = liner->Open();
         done = true;
     };
-    ui->Queue().Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    Queue().Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
     if (!clock->AdvanceUntil([&] { return done.load(); }, 10000)) return fail("Open did not return");
     if (rc != 1) return fail("Open failed");
     OnUi([&] { rc = liner->StartTask(); });
@@ -123,6 +136,17 @@ void CSequenceRig::DestroyLine() {
     }
     link.reset();
     machine.reset();
+}
+
+void CSequenceRig::OnUi(const std::function<void()>& fn) {
+    if (ui) {
+        ui->Invoke(fn);
+        return;
+    }
+    CallTarget target;
+    std::function<void()> call = fn;
+    clockQueue->Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    clock->Settle();
 }
 
 int CSequenceRig::Start() {

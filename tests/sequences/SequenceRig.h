@@ -58,7 +58,9 @@ public:
     // After an alarm: runs until both sequencers are idle, then presses Start.
     int RestartAfterAlarm();
     void Advance(int64_t ms) { clock->Advance(ms); }
-    void OnUi(const std::function<void()>& fn) { ui->Invoke(fn); }
+    // Runs fn on the user-interface thread: the console's thread, or with the console on
+    // the clock's thread here, while the clock settles (what fn wakes runs in turn).
+    void OnUi(const std::function<void()>& fn);
     uint32_t Now() const { return platform::NowMs(); }
     static bool Out(int bit) { return drivers::SimCard::Default().GetOutput(bit); }
 
@@ -73,8 +75,14 @@ public:
     CEgest& Egress() { return *liner->Egest(); }
     machine::MachineSnapshot Snap() const { return machine->Snapshot(); }
 
+    // Set before Begin: the console's messages are handled on the thread that moves the
+    // clock, while it settles (as the console tests run), not on a thread of its own: a
+    // window timer or a message then costs no hand-off to another thread and back.
+    bool consoleOnClockThread = false;
+
     platform::SimClock* clock = nullptr;
-    std::unique_ptr<platform::PlainUiThread> ui;
+    std::unique_ptr<platform::PlainUiThread> ui;     // the console's own thread
+    std::unique_ptr<platform::UiQueue> clockQueue;   // or its queue on the clock's thread
     CConsoleHost host;
     CRecordingPlayer* player = nullptr;
     std::unique_ptr<machine::CMachine> machine;
@@ -89,6 +97,7 @@ public:
     std::function<void()> afterCreate;
 
 private:
+    platform::UiQueue& Queue() { return ui ? ui->Queue() : *clockQueue; }
     int endedBefore_ = 0;
 };
 
