@@ -6,10 +6,12 @@
 //
 // Usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P]
 //                  [--step MS] [--every-tick] [--all-cpus] [--console-thread]
+//                  [--steps-on-threads]
 // The simulated clock runs one thread at a time, so the hand-offs between the threads
 // cost least on one CPU: the soak keeps itself on the CPU it starts on unless --all-cpus.
 // The console's side runs on the thread that moves the clock (its window timers and
-// messages cost no hand-off) unless --console-thread.
+// messages cost no hand-off) unless --console-thread, and the clock does the sequences'
+// timed steps in their threads' place unless --steps-on-threads.
 // Exit code 0 when nothing is lost and the counts agree, 1 otherwise, 2 for a bad option.
 #include <malloc.h>
 #include <sched.h>
@@ -54,7 +56,7 @@ void PrintTail() {
 
 constexpr const char* kUsage =
     "usage: zorv-soak [--devices N] [--seed S] [--fault-every M] [--progress P] [--step MS] "
-    "[--every-tick] [--all-cpus] [--console-thread]\n";
+    "[--every-tick] [--all-cpus] [--console-thread] [--steps-on-threads]\n";
 
 constexpr const char* kHelp =
     "A long production run on the simulated machine and clock, with faults cleared as an\n"
@@ -67,6 +69,8 @@ constexpr const char* kHelp =
     "  --every-tick     wake the scan for every simulated tick (no skipping of idle ticks)\n"
     "  --all-cpus       do not keep the run on one CPU\n"
     "  --console-thread the console's side on a thread of its own, not on the clock's\n"
+    "  --steps-on-threads  every timed step of the sequences woken on its own thread\n"
+    "                   (the clock does not do them in the threads' place)\n"
     "Exit code 0 when nothing is lost and the counts agree, 1 otherwise, 2 for a bad option.\n";
 
 // -1 to go on, else the exit code (--help, --version).
@@ -105,6 +109,7 @@ bool ParseArgs(int argc, char** argv, Plan& plan) {
             : a == "--every-tick" ? !((plan.skipIdleTicks = false), true)
             : a == "--all-cpus" ? !((plan.oneCpu = false), true)
             : a == "--console-thread" ? !((plan.consoleThread = true), true)
+            : a == "--steps-on-threads" ? !((plan.stepsOnThreads = true), true)
             : true) {
             std::fprintf(stderr, "zorv-soak: bad option %s\n", a.c_str());
             return false;
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
 
     seqtest::CSequenceRig rig;
     rig.consoleOnClockThread = !plan.consoleThread;
+    rig.workInPlace = !plan.stepsOnThreads;
     rig.Begin("soak");
     platform::TraceSetHook(&KeepTail);  // a long run keeps only the last lines
     rig.clock->SetSkipIdleTicks(plan.skipIdleTicks);
@@ -165,6 +171,7 @@ int main(int argc, char** argv) {
     const int64_t wakeUps = rig.clock->WakeUps();
     const int64_t clockTicks = rig.clock->TicksRunByClock();
     const int64_t passedLooks = rig.clock->LooksPassed();
+    const int64_t stepsInPlace = rig.clock->WorkDoneInPlace();
 
     // The accounting, from the machine's ledger.
     const machine::MachineSnapshot s = rig.Snap();
@@ -212,9 +219,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(passedTicks), simS * 1000);
     // How often the run handed over to another thread, and what the clock did in place.
     std::printf("soak: thread wake-ups %lld (%.1f a device); done by the clock in the waiting thread's place: "
-                "scan ticks %lld, supply looks %lld\n",
+                "scan ticks %lld, supply looks %lld, sequence steps %lld\n",
                 static_cast<long long>(wakeUps), s.created > 0 ? static_cast<double>(wakeUps) / s.created : 0.0,
-                static_cast<long long>(clockTicks), static_cast<long long>(passedLooks));
+                static_cast<long long>(clockTicks), static_cast<long long>(passedLooks),
+                static_cast<long long>(stepsInPlace));
     std::printf("soak: alarms %lld: %s\n", static_cast<long long>(alarmTotal), alarms.c_str());
     std::printf("soak: %s: devices %d (in input tube %lld, in the machine %lld, floor %lld), lost %lld, "
                 "mis-sorted %lld, counted PASS %lld / tube+taken out %lld, FAIL %lld / %lld, alarms %lld, "

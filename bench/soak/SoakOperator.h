@@ -36,6 +36,7 @@ struct Plan {
     bool skipIdleTicks = true;
     bool oneCpu = true;
     bool consoleThread = false;  // the console side on a thread of its own
+    bool stepsOnThreads = false;  // no timed step done by the clock in a thread's place
 };
 
 class COperator {

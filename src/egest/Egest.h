@@ -50,6 +50,8 @@ public:
 
 protected:
     bool ExecuteStep(int32_t step) override;
+    // The capture (22) waits by itself; the count (24) is sent to the console and waited for.
+    bool RunsOnOwnThread(int32_t step) const override { return step == 22 || step == 24; }
     void RestOutputs() override;
     void ResetExtraEvents() override { capture_.Reset(); }
 

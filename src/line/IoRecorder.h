@@ -48,10 +48,8 @@ public:
     void Sample(uint32_t ms, const uint8_t raw[2], uint16_t outputs, int32_t supplyStep,
                 int32_t egressStep) noexcept {
         if (!enabled_.load(std::memory_order_relaxed)) return;
-        const uint32_t lines = static_cast<uint32_t>(raw[0]) << 24 | static_cast<uint32_t>(raw[1]) << 16 |
-                               static_cast<uint32_t>(outputs & 0xFF) << 8 | (outputs >> 8);
-        const uint64_t steps = static_cast<uint64_t>(static_cast<uint32_t>(supplyStep)) << 32 |
-                               static_cast<uint32_t>(egressStep);
+        const uint32_t lines = Lines(raw, outputs);
+        const uint64_t steps = Steps(supplyStep, egressStep);
         if (stored_ && lines == lastLines_ && steps == lastSteps_) return;
         stored_ = true;
         lastLines_ = lines;
@@ -63,11 +61,26 @@ public:
         head_.store(h + 1, std::memory_order_release);
     }
 
+    // Whether a tick with these lines and steps would store a sample (on the simulated
+    // clock, so that a tick the clock would pass but the recorder would keep is run; with
+    // the scan waiting, so no tick runs meanwhile).
+    bool WouldStore(const uint8_t raw[2], uint16_t outputs, int32_t supplyStep, int32_t egressStep) const noexcept {
+        if (!enabled_.load(std::memory_order_relaxed)) return false;
+        return !stored_ || Lines(raw, outputs) != lastLines_ || Steps(supplyStep, egressStep) != lastSteps_;
+    }
+
     // The samples of the kWindowMs up to endMs, oldest first (any thread; allocates).
     std::vector<IoSample> Window(uint32_t endMs) const;
     uint64_t Stored() const { return head_.load(std::memory_order_acquire); }
 
 private:
+    static uint32_t Lines(const uint8_t raw[2], uint16_t outputs) noexcept {
+        return static_cast<uint32_t>(raw[0]) << 24 | static_cast<uint32_t>(raw[1]) << 16 |
+               static_cast<uint32_t>(outputs & 0xFF) << 8 | (outputs >> 8);
+    }
+    static uint64_t Steps(int32_t supplyStep, int32_t egressStep) noexcept {
+        return static_cast<uint64_t>(static_cast<uint32_t>(supplyStep)) << 32 | static_cast<uint32_t>(egressStep);
+    }
     // Two words a sample, side by side (one cache line per store): the time with the
     // four bytes, and the two steps.
     std::unique_ptr<std::atomic<uint64_t>[]> ring_;

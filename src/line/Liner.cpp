@@ -191,9 +191,15 @@ void CLiner::ScanOnEvents() {
     for (int i = 0; i < kScanEvents; ++i) evs[i] = &scanEvents_[i];
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
     // On the simulated clock the ticks that would only count down (or, settled, do
-    // nothing) while the inputs stay the same are passed.
-    scanEvents_[SCAN_TICK].SetIdleCheck([this, &s] { return line::QuietTicksNow(card_, s); },
-                                        [&s](int64_t n) { line::PassQuietTicks(s, n); });
+    // nothing) while the inputs stay the same are passed; not a tick whose outputs or
+    // steps the flight recorder would keep.
+    scanEvents_[SCAN_TICK].SetIdleCheck(
+        [this, &s]() -> int64_t {
+            const int64_t quiet = line::QuietTicksNow(card_, s);
+            if (quiet > 0 && RecorderWouldKeep(s.lastRaw)) return 0;
+            return quiet;
+        },
+        [&s](int64_t n) { line::PassQuietTicks(s, n); });
     auto tick = [this, &s] {
         const line::TickResult r = line::ScanOnce(card_, s, inlets_);
         RecordTick(r);
@@ -239,8 +245,14 @@ void CLiner::ScanOnOwnWait() {
 
 // The flight recorder keeps the tick when something changed (it never allocates).
 void CLiner::RecordTick(const line::TickResult& r) {
-    recorder_.Sample(platform::NowMs(), r.raw, card_.OutputWord(), supply_ ? supply_->IsBusy() : 0,
-                     egress_ ? egress_->IsBusy() : 0);
+    recorder_.Sample(platform::NowMs(), r.raw, card_.OutputWord(), SupplyStep(), EgressStep());
+}
+
+int32_t CLiner::SupplyStep() const { return supply_ ? supply_->IsBusy() : 0; }
+int32_t CLiner::EgressStep() const { return egress_ ? egress_->IsBusy() : 0; }
+
+bool CLiner::RecorderWouldKeep(const uint8_t raw[2]) {
+    return recorder_.WouldStore(raw, card_.OutputWord(), SupplyStep(), EgressStep());
 }
 
 void CLiner::OnScanEvent(int i) {
@@ -613,8 +625,8 @@ void CLiner::WriteAlarmTrace() {
     last.out[1] = static_cast<uint8_t>(out >> 8);
     last.in[0] = t.samples.empty() ? 0xFF : t.samples.back().in[0];
     last.in[1] = t.samples.empty() ? 0xFF : t.samples.back().in[1];
-    last.supplyStep = supply_ ? supply_->IsBusy() : 0;
-    last.egressStep = egress_ ? egress_->IsBusy() : 0;
+    last.supplyStep = SupplyStep();
+    last.egressStep = EgressStep();
     if (t.samples.empty() || !t.samples.back().SameLines(last)) t.samples.push_back(last);
     std::string path = folder + "/" + line::IoTraceFileName();
     // A second alarm within the same second keeps the first trace.

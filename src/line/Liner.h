@@ -186,6 +186,11 @@ private:
     // A switch that the scan found held: SCAN_INPUT_HOME, SCAN_EMER or SCAN_RUN.
     void OnScanEvent(int i);
     void RecordTick(const line::TickResult& r);
+    // Whether the flight recorder would keep a tick with these inputs now (its outputs
+    // or the steps changed since its last sample).
+    bool RecorderWouldKeep(const uint8_t raw[2]);
+    int32_t SupplyStep() const;
+    int32_t EgressStep() const;
     void Pace();
     bool AnyBusy() const;
     void SetRunBoth(bool run);

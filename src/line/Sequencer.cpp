@@ -80,49 +80,112 @@ void CSequencer::GoIdle() {
 
 // ---------------------------------------------------------------------------------------
 // Worker
+//
+// The worker runs its steps up to one of the frame's waits (idle, a delay, an input
+// watch; each waits for the six events without a time-out), waits there and takes what
+// comes as that wait does. Kept apart, the taking and the steps after it may be done by
+// the simulated clock in the worker's place (TakeInPlace), without waking the worker.
 
 void CSequencer::WorkerLoop() {
     ResetJobs();
     quit_ = false;
+    afterStepDue_ = false;
+    const std::function<platform::InPlace(int)> inPlace = [this](int i) { return TakeInPlace(i); };
+    if (RunToWait(false) == Ran::Ended) return;
     for (;;) {
-        while (Step() == 0 && !resetRequested_.load()) {
-            const int i = platform::WaitAny(eventPtrs_, kEvents);
-            if (i < 0) continue;
-            events_[i].Reset();
-            if (i == EV_SHUTDOWN) {
-                platform::Trace(texts_.idleShutdownTrace);
-                return;
+        const int i = platform::WaitAnyInPlace(eventPtrs_, kEvents, &inPlace);
+        if (i == platform::kWaitResumed) {
+            // The clock took the event and ran the steps after it as far as it may.
+            if (afterStepDue_) {
+                afterStepDue_ = false;
+                if (!AfterStep()) return;
             }
-            if (i == EV_RUN) {
-                const int32_t r = resume_.exchange(0);
-                SetStep(r != 0 ? r : 1);
-            }
+            if (RunToWait(false) == Ran::Ended) return;
+            continue;
         }
-        for (;;) {
-            if (resetRequested_.load()) SetStep(steps_.RESETSTEP);
-            const int32_t step = Step();
-            if (step == 0) break;
-            RunStep(step);
-            if (quit_) return;
-            // A sequence that never waits for its shutdown event still ends.
-            if (events_[EV_SHUTDOWN].IsSet()) {
-                events_[EV_SHUTDOWN].Reset();
-                platform::Trace(texts_.idleShutdownTrace);
-                return;
-            }
-        }
+        if (i < 0) continue;
+        const Wait was = waitingIn_;
+        const Taken t = Take(i);
+        if (t == Taken::Quit) return;
+        if (t == Taken::Again) continue;
+        // A delay or an input watch ends as its step: with the checks after a step.
+        if (was != Wait::Idle && !AfterStep()) return;
+        if (RunToWait(false) == Ran::Ended) return;
     }
+}
+
+CSequencer::Ran CSequencer::RunToWait(bool inPlace) {
+    for (;;) {
+        if (Step() == 0 && !resetRequested_.load()) {
+            waitingIn_ = Wait::Idle;
+            return Ran::Waiting;
+        }
+        if (resetRequested_.load()) SetStep(steps_.RESETSTEP);
+        const int32_t step = Step();
+        if (step == 0) continue;
+        if (step == steps_.DELAYWAIT) {
+            waitingIn_ = Wait::Delay;
+            return Ran::Waiting;
+        }
+        if (step == steps_.SCANWAIT) {
+            waitingIn_ = Wait::Scan;
+            return Ran::Waiting;
+        }
+        if (inPlace && RunsOnOwnThread(step)) return Ran::Stopped;
+        RunStep(step);
+        if (inPlace && (quit_ || events_[EV_SHUTDOWN].IsSet())) {
+            afterStepDue_ = true;  // the worker does the checks after the step itself
+            return Ran::Stopped;
+        }
+        if (!AfterStep()) return Ran::Ended;
+    }
+}
+
+// The checks after a step: a step that saw the shutdown event, or a shutdown event that
+// came meanwhile (a sequence that never waits for it still ends), end the worker.
+bool CSequencer::AfterStep() {
+    if (quit_) return false;
+    if (events_[EV_SHUTDOWN].IsSet()) {
+        events_[EV_SHUTDOWN].Reset();
+        platform::Trace(texts_.idleShutdownTrace);
+        return false;
+    }
+    return true;
+}
+
+CSequencer::Taken CSequencer::Take(int i) {
+    switch (waitingIn_) {
+    case Wait::Idle:
+        events_[i].Reset();
+        if (i == EV_SHUTDOWN) {
+            platform::Trace(texts_.idleShutdownTrace);
+            return Taken::Quit;
+        }
+        if (i == EV_RUN) {
+            const int32_t r = resume_.exchange(0);
+            SetStep(r != 0 ? r : 1);
+        }
+        return Taken::Done;  // still idle or not: RunToWait looks
+    case Wait::Delay: return TakeInDelay(i);
+    case Wait::Scan: return TakeInScan(i);
+    }
+    return Taken::Again;
+}
+
+// On the simulated clock, in the worker's place: a delay's timer and the steps after it,
+// up to the next wait or to a step that runs on the worker's own thread.
+platform::InPlace CSequencer::TakeInPlace(int i) {
+    if (waitingIn_ != Wait::Delay || i != EV_TIMER || quit_ || events_[EV_SHUTDOWN].IsSet())
+        return platform::InPlace::Wake;
+    TakeInDelay(i);
+    return RunToWait(true) == Ran::Waiting ? platform::InPlace::Taken : platform::InPlace::Resume;
 }
 
 void CSequencer::RunStep(int32_t step) {
     if (step == steps_.DELAYSTART) {
         DelayStart();
-    } else if (step == steps_.DELAYWAIT) {
-        DelayWait();
     } else if (step == steps_.SCANSTART) {
         ScanStart();
-    } else if (step == steps_.SCANWAIT) {
-        ScanWait();
     } else if (step == steps_.RETURNOK) {
         ReturnOk();
     } else if (step == steps_.RETURNFAIL) {
@@ -208,33 +271,32 @@ void CSequencer::DelayStart() {
     SetStep(timerId_ ? steps_.DELAYWAIT : steps_.TIMERERROR);
 }
 
-void CSequencer::DelayWait() {
-    for (;;) {
-        const int i = platform::WaitAny(eventPtrs_, kEvents);
-        switch (i) {
-        case EV_SHUTDOWN:
-            Quit(texts_.delayShutdownTrace);
-            return;
-        case EV_TIMER:
-            events_[EV_TIMER].Reset();
-            timerId_ = 0;
-            SetStep(steps_.RETURNOK);
-            return;
-        case EV_STOP:
-            StopDelayTimer();
-            events_[EV_STOP].Reset();
-            resume_.store(steps_.RETURNOK);  // a stopped delay counts as finished
-            SetStep(0);
-            return;
-        case EV_SPARE:  // a hand-off: a polling delay has found what it waits for
-            events_[EV_SPARE].Reset();
-            if (!delayPolls_) break;
-            StopDelayTimer();
-            SetStep(steps_.RETURNOK);
-            return;
-        default:
-            if (i >= 0) events_[i].Reset();
-        }
+// The delay's wait (DELAYWAIT) takes an event.
+CSequencer::Taken CSequencer::TakeInDelay(int i) {
+    switch (i) {
+    case EV_SHUTDOWN:
+        Quit(texts_.delayShutdownTrace);
+        return Taken::Quit;
+    case EV_TIMER:
+        events_[EV_TIMER].Reset();
+        timerId_ = 0;
+        SetStep(steps_.RETURNOK);
+        return Taken::Done;
+    case EV_STOP:
+        StopDelayTimer();
+        events_[EV_STOP].Reset();
+        resume_.store(steps_.RETURNOK);  // a stopped delay counts as finished
+        SetStep(0);
+        return Taken::Done;
+    case EV_SPARE:  // a hand-off: a polling delay has found what it waits for
+        events_[EV_SPARE].Reset();
+        if (!delayPolls_) return Taken::Again;
+        StopDelayTimer();
+        SetStep(steps_.RETURNOK);
+        return Taken::Done;
+    default:
+        if (i >= 0) events_[i].Reset();
+        return Taken::Again;
     }
 }
 
@@ -254,35 +316,34 @@ void CSequencer::ScanStart() {
     SetStep(steps_.SCANWAIT);
 }
 
-void CSequencer::ScanWait() {
-    for (;;) {
-        const int i = platform::WaitAny(eventPtrs_, kEvents);
-        switch (i) {
-        case EV_SHUTDOWN:
-            Quit(texts_.scanShutdownTrace);
-            return;
-        case EV_TIMER:  // time-out
-            RemoveInlet();
-            events_[EV_TIMER].Reset();
-            timerId_ = 0;
-            SetStep(steps_.RETURNFAIL);
-            return;
-        case EV_INLET:  // the scan has fired and removed the inlet
-            events_[EV_INLET].Reset();
-            inletId_ = 0;
-            StopDelayTimer();
-            SetStep(steps_.RETURNOK);
-            return;
-        case EV_STOP:
-            RemoveInlet();
-            StopDelayTimer();
-            events_[EV_STOP].Reset();
-            resume_.store(steps_.SCANSTART);  // a stopped watch starts again
-            SetStep(0);
-            return;
-        default:
-            if (i >= 0) events_[i].Reset();
-        }
+// The input watch's wait (SCANWAIT) takes an event.
+CSequencer::Taken CSequencer::TakeInScan(int i) {
+    switch (i) {
+    case EV_SHUTDOWN:
+        Quit(texts_.scanShutdownTrace);
+        return Taken::Quit;
+    case EV_TIMER:  // time-out
+        RemoveInlet();
+        events_[EV_TIMER].Reset();
+        timerId_ = 0;
+        SetStep(steps_.RETURNFAIL);
+        return Taken::Done;
+    case EV_INLET:  // the scan has fired and removed the inlet
+        events_[EV_INLET].Reset();
+        inletId_ = 0;
+        StopDelayTimer();
+        SetStep(steps_.RETURNOK);
+        return Taken::Done;
+    case EV_STOP:
+        RemoveInlet();
+        StopDelayTimer();
+        events_[EV_STOP].Reset();
+        resume_.store(steps_.SCANSTART);  // a stopped watch starts again
+        SetStep(0);
+        return Taken::Done;
+    default:
+        if (i >= 0) events_[i].Reset();
+        return Taken::Again;
     }
 }
 

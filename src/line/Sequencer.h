@@ -13,6 +13,7 @@
 // virtual functions.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "line/LineOutput.h"
@@ -87,6 +88,12 @@ protected:
     virtual void RestOutputs() = 0;
     // The class's extra events (resets them at Init and StartThread).
     virtual void ResetExtraEvents() {}
+    // A step that waits by itself (a wait of its own, or a message sent to the console and
+    // waited for): the simulated clock leaves it to the worker's own thread.
+    virtual bool RunsOnOwnThread(int32_t step) const {
+        (void)step;
+        return false;
+    }
 
     // --- for the steps (worker thread) ---
     CLiner& Liner() { return *liner_; }
@@ -110,13 +117,23 @@ protected:
     void GoIdle();
 
 private:
+    enum class Wait { Idle, Delay, Scan };  // the frame's waits
+    enum class Taken { Again, Done, Quit };  // a wait took an event: waits on, has ended, the worker ends
+    enum class Ran { Waiting, Stopped, Ended };
     void WorkerLoop();
+    // Runs steps up to one of the frame's waits (Waiting, waitingIn_ tells which); in
+    // the clock's hands it stops before a step of the worker's own (Stopped). Ended: the
+    // worker ends.
+    Ran RunToWait(bool inPlace);
+    bool AfterStep();
+    Taken Take(int i);
+    Taken TakeInDelay(int i);
+    Taken TakeInScan(int i);
+    platform::InPlace TakeInPlace(int i);
     void RunStep(int32_t step);
     void Push(int32_t subStep, int32_t next, int32_t failStep, int32_t failResume, const std::string& alarm);
     void DelayStart();
-    void DelayWait();
     void ScanStart();
-    void ScanWait();
     void ReturnOk();
     void ReturnFail();
     void RemoveInlet();
@@ -134,6 +151,8 @@ private:
     std::atomic<bool> resetRequested_{false};
     platform::Thread thread_;
     bool quit_ = false;  // worker: a step saw the shutdown event
+    Wait waitingIn_ = Wait::Idle;  // worker (or the clock in its place): the wait it is in
+    bool afterStepDue_ = false;    // the clock stopped right after a step
 
     // Working values of the worker thread.
     uint32_t timerId_ = 0;

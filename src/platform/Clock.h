@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class Event;
+
 // Milliseconds since program start (GetTickCount-like, wraps after 49 days).
 uint32_t NowMs();
 // Microseconds since program start, for lateness measurements.
@@ -48,17 +50,28 @@ public:
     bool SkipIdleTicks() const;
     // Ticks passed that way since Install.
     int64_t SkippedTicks() const;
+    // Work in place (off by default; Install switches it off): while idle ticks are
+    // passed, the clock may do the work of a thread waiting in WaitAnyInPlace for its set
+    // events itself, in the thread's turn, instead of waking it. For callers whose
+    // waiting threads' work may run on the clock's thread (the soak).
+    void SetWorkInPlace(bool on);
+    bool WorkInPlace() const;
+
     // Since Install: wake-ups of threads waiting on the simulated clock (each one a
     // hand-off to that thread and back), ticks the clock worked itself in a waiting
     // thread's place (Event::SetTickWork) and polling time-outs it passed (WaitAnyPolling).
     int64_t WakeUps() const;
     int64_t TicksRunByClock() const;
     int64_t LooksPassed() const;
+    int64_t WorkDoneInPlace() const;  // events taken in a waiting thread's place
 
     // Called by Settle/Advance on the thread that advances, while it waits for the
     // participants: the UI queue installs one that handles pending messages when the
-    // advancing thread is the UI thread (and returns true if it handled any).
-    void SetPump(std::function<bool()> pump);
+    // advancing thread is the UI thread (and returns true if it handled any). With ready
+    // (the queue's pending event) the pump takes its turn as a UI thread of its own
+    // waiting on that event would: after the threads woken before the message came.
+    // Without it, the advancing thread pumps first whenever it waits for the others.
+    void SetPump(std::function<bool()> pump, Event* ready = nullptr);
 
 private:
     SimClock() = default;

@@ -9,6 +9,7 @@
 namespace platform {
 
 struct Waiter;
+enum class InPlace;
 
 class Event {
 public:
@@ -46,9 +47,7 @@ public:
     void SetTickWork(std::function<void()> work);
 
 private:
-    friend int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs,
-                              const std::function<bool()>* idleLook);
-    friend struct EventAccess;
+    friend struct EventAccess;  // the scheduler: waits, wake-ups and simulated time
     bool set_;
     int64_t periodUs_ = 0;
     int64_t nextDueUs_ = 0;
@@ -78,5 +77,23 @@ inline bool WaitOne(Event& e, int64_t timeoutMs = kInfinite) {
 // idleLook runs on the advancing thread while the thread waits (null: never idle).
 // Otherwise the same as WaitAny(events, count, timeoutMs).
 int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std::function<bool()>* idleLook);
+
+// What the clock did with a set event in a waiting thread's place (WaitAnyInPlace).
+enum class InPlace {
+    Wake,    // nothing: the thread takes the event itself
+    Taken,   // the thread's work for it is done and the thread waits the same way again
+    Resume,  // the work went as far as it may off the thread: the thread goes on from there
+};
+constexpr int kWaitResumed = -2;
+
+// The wait of a thread whose work for its events the clock may do in its place. On the
+// simulated clock with work in place switched on (SimClock::SetWorkInPlace) and idle
+// ticks passed, when the thread's turn comes for a set event the advancing thread calls
+// takeInPlace(index of the lowest set event) instead of waking it, acting as that thread
+// (ActingThreadId). takeInPlace does what the thread would do with the event and after
+// it, up to where the thread would wait again in this same wait (Taken), or stops before
+// what must run on the thread itself (Resume: the wait returns kWaitResumed). It must not
+// wait. Otherwise the same as WaitAny(events, count).
+int WaitAnyInPlace(Event* const* events, int count, const std::function<InPlace(int)>* takeInPlace);
 
 }  // namespace platform

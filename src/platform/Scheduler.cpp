@@ -35,6 +35,10 @@ std::atomic<int> g_blocked{0};
 std::vector<Waiter*> g_waiters;  // waits in simulated time
 std::function<bool()> g_pump;
 thread_local bool t_participant = false;
+// A pump with a ready event takes its turn as a thread waiting on that event would.
+Waiter g_pumpWaiter;
+Event* g_pumpEvents[1] = {nullptr};
+bool g_pumpInTurn = false;
 
 // Simulated time runs one thread at a time. The thread that has the turn (a participant,
 // or the advancing thread) wakes others into a queue, and when it waits itself it hands
@@ -47,7 +51,11 @@ std::atomic<int> g_advancersAsleep{0};  // about to sleep on g_advancerPark, or 
 int64_t g_wakeUps = 0;
 int64_t g_ticksRunByClock = 0;
 int64_t g_looksPassed = 0;
+int64_t g_workDoneInPlace = 0;
+std::atomic<bool> g_workInPlace{false};
 thread_local int t_advancing = 0;  // inside Advance or Settle
+// The thread whose work the advancing thread does in its place (WaitAnyInPlace), if any.
+thread_local std::thread::id t_actingFor{};
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
@@ -83,18 +91,31 @@ bool WakeAdvancers() {
 // Under g_lock: the thread that had the turn waits now. The first woken participant gets
 // the turn, or, when none is waiting for it and every participant waits, the advancing
 // thread.
-HandOff PassTurn() {
+// The pump's turn (SetPump with a ready event) is taken by the advancing thread in its
+// settle: another thread that meets it first wakes the advancing thread; the advancing
+// thread itself, when it may not pump now (a wait of its own), passes over it.
+HandOff PassTurn(bool passOverPump = false) {
     HandOff h;
-    if (!g_turns.empty()) {
-        Waiter* w = g_turns.front();
-        g_turns.pop_front();
+    for (auto it = g_turns.begin(); it != g_turns.end(); ++it) {
+        Waiter* w = *it;
+        if (w == &g_pumpWaiter) {
+            if (passOverPump) continue;
+            h.advancers = WakeAdvancers();
+            return h;
+        }
+        g_turns.erase(it);
         w->queued = false;
         w->park.fetch_add(1, std::memory_order_release);
         h.waiter = &w->park;
-    } else if (Quiet()) {
-        h.advancers = WakeAdvancers();
+        ++g_wakeUps;
+        return h;
     }
+    if (Quiet()) h.advancers = WakeAdvancers();
     return h;
+}
+// Under g_lock: no turn waits to be given but, when it may not run now, the pump's.
+bool NoTurnsLeft(bool pumpMayRun) {
+    return g_turns.empty() || (!pumpMayRun && g_turns.size() == 1 && g_turns.front() == &g_pumpWaiter);
 }
 
 SimClock* g_clock = nullptr;
@@ -146,20 +167,20 @@ void EndWait(Waiter& w) {
     if (it != g_waiters.end()) g_waiters.erase(it);
 }
 void Wake(Waiter& w) {
-    if (!w.woken) ++g_wakeUps;
     w.woken = true;
     if (w.counted) {
         w.counted = false;
         --g_blocked;
     }
     if (w.queued) return;
-    if (w.participant && SimActive() && (t_participant || t_advancing > 0)) {
+    if (w.turns && SimActive() && (t_participant || t_advancing > 0)) {
         // Its turn comes when this thread waits.
         w.queued = true;
         g_turns.push_back(&w);
         return;
     }
     if (w.parked) {
+        ++g_wakeUps;
         w.park.fetch_add(1, std::memory_order_release);
         Unpark(w.park, 1);
     } else {
@@ -192,6 +213,9 @@ void SleepMs(uint32_t ms) { WaitAny(nullptr, 0, ms); }
 // Events
 
 struct EventAccess {
+    // WaitAny, WaitAnyPolling and WaitAnyInPlace.
+    static int Wait(Event* const* events, int count, int64_t timeoutMs, const std::function<bool()>* idleLook,
+                    const std::function<InPlace(int)>* takeInPlace);
     // Under g_lock: a periodic event whose due time has come is set.
     static void Refresh(Event& e, int64_t nowUs) {
         if (e.periodUs_ <= 0 || nowUs < e.nextDueUs_) return;
@@ -201,6 +225,18 @@ struct EventAccess {
     }
     static int64_t NextDue(const Event& e) { return e.periodUs_ > 0 ? e.nextDueUs_ : -1; }
     static bool Passing(const Event& e) { return e.passing_; }
+    static bool IsSetLocked(const Event& e) { return e.set_; }
+    static void AddWaiter(Event& e, Waiter* w) { e.waiters_.push_back(w); }
+    static void RemoveWaiter(Event& e, Waiter* w) {
+        auto it = std::find(e.waiters_.begin(), e.waiters_.end(), w);
+        if (it != e.waiters_.end()) e.waiters_.erase(it);
+    }
+    // Under g_lock: the lowest set event of a waiter, -1 when none.
+    static int FirstSet(const Waiter& w) {
+        for (int i = 0; i < w.count; ++i)
+            if (w.events[i]->set_) return i;
+        return -1;
+    }
     static const std::vector<Waiter*>& Waiters(const Event& e) { return e.waiters_; }
     static void SetPassing(Event& e, bool on) { e.passing_ = on; }
     // Under g_lock: a periodic event whose next tick is now or still to come, not set,
@@ -354,11 +390,24 @@ bool Event::IsSet() const {
     return set_;
 }
 
+std::thread::id ActingThreadId() {
+    return t_actingFor != std::thread::id{} ? t_actingFor : std::this_thread::get_id();
+}
+
 int WaitAny(Event* const* events, int count, int64_t timeoutMs) {
-    return WaitAnyPolling(events, count, timeoutMs, nullptr);
+    return EventAccess::Wait(events, count, timeoutMs, nullptr, nullptr);
 }
 
 int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std::function<bool()>* idleLook) {
+    return EventAccess::Wait(events, count, timeoutMs, idleLook, nullptr);
+}
+
+int WaitAnyInPlace(Event* const* events, int count, const std::function<InPlace(int)>* takeInPlace) {
+    return EventAccess::Wait(events, count, kInfinite, nullptr, takeInPlace);
+}
+
+int EventAccess::Wait(Event* const* events, int count, int64_t timeoutMs, const std::function<bool()>* idleLook,
+                      const std::function<InPlace(int)>* takeInPlace) {
     std::unique_lock<std::mutex> lk(g_lock);
     auto firstSet = [&]() {
         const int64_t now = NowUsLocked();
@@ -411,9 +460,14 @@ int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std
     w.count = count;
     w.timeoutUs = simTimeout;
     w.participant = sim && t_participant;
+    w.turns = sim && (t_participant || t_advancing > 0);
     if (simTimeout >= 0 && idleLook && *idleLook) {
         w.idleLook = idleLook;
         w.periodUs = timeoutMs * 1000;
+    }
+    if (w.participant && takeInPlace && *takeInPlace) {
+        w.takeInPlace = takeInPlace;
+        w.thread = std::this_thread::get_id();
     }
     // In simulated time the waiter's deadline is when the clock must wake it: its time-out
     // or the next tick of a periodic event it waits on.
@@ -426,6 +480,11 @@ int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std
         // A woken waiter waiting for its turn stays asleep until it has it, and one whose
         // look the clock is taking until the clock is done with it.
         if (!w.queued && !w.looking) {
+            if (w.resumed) {
+                w.resumed = false;
+                found = kWaitResumed;
+                break;
+            }
             found = firstSet();
             if (found >= 0) break;
             if (sim && !sched::SimActive()) {
@@ -450,7 +509,7 @@ int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std
             }
         }
         if (sim) {
-            const HandOff h = hasTurn ? PassTurn() : HandOff{};
+            const HandOff h = hasTurn ? PassTurn(t_advancing > 0) : HandOff{};
             hasTurn = false;
             const uint32_t seen = w.park.load(std::memory_order_acquire);
             w.parked = true;
@@ -461,7 +520,10 @@ int WaitAnyPolling(Event* const* events, int count, int64_t timeoutMs, const std
             w.parked = false;
             // Woken and not waiting for a turn: this thread has it (a wake for nothing
             // leaves it asleep without one).
-            if (w.woken && !w.queued) hasTurn = true;
+            if (w.woken && !w.queued) {
+                hasTurn = true;
+                w.ownTurn = false;
+            }
         } else {
             // Wake at the time-out or at the next tick of a periodic event, whichever
             // comes first.
@@ -493,12 +555,15 @@ SimClock& SimClock::Install() {
     g_blocked = 0;
     g_waiters.clear();
     g_pump = nullptr;
+    g_pumpInTurn = false;
     g_skipIdle.store(true);
     g_skippedTicks = 0;
     g_turns.clear();
     g_wakeUps = 0;
     g_ticksRunByClock = 0;
     g_looksPassed = 0;
+    g_workDoneInPlace = 0;
+    g_workInPlace.store(false);
     cpu_set_t cpus;
     g_spin = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
     g_simActive.store(true, std::memory_order_release);
@@ -510,6 +575,10 @@ void SimClock::Uninstall() {
     std::lock_guard<std::mutex> lk(g_lock);
     g_simActive.store(false, std::memory_order_release);
     g_pump = nullptr;
+    if (g_pumpInTurn) {
+        EventAccess::RemoveWaiter(*g_pumpEvents[0], &g_pumpWaiter);
+        g_pumpInTurn = false;
+    }
     // Waits still pending go on in real time.
     for (Waiter* w : g_waiters) {
         w->queued = false;
@@ -548,6 +617,12 @@ int64_t SimClock::LooksPassed() const {
     std::lock_guard<std::mutex> lk(g_lock);
     return g_looksPassed;
 }
+int64_t SimClock::WorkDoneInPlace() const {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return g_workDoneInPlace;
+}
+void SimClock::SetWorkInPlace(bool on) { g_workInPlace.store(on); }
+bool SimClock::WorkInPlace() const { return g_workInPlace.load(); }
 
 SimClock& SimClock::Get() { return *g_clock; }
 
@@ -556,12 +631,76 @@ int64_t SimClock::NowUs() const {
     return g_simNowUs;
 }
 
-void SimClock::SetPump(std::function<bool()> pump) {
+void SimClock::SetPump(std::function<bool()> pump, Event* ready) {
     std::lock_guard<std::mutex> lk(g_lock);
+    if (g_pumpInTurn) {
+        EventAccess::RemoveWaiter(*g_pumpEvents[0], &g_pumpWaiter);
+        auto it = std::find(g_turns.begin(), g_turns.end(), &g_pumpWaiter);
+        if (it != g_turns.end()) g_turns.erase(it);
+        g_pumpInTurn = false;
+    }
     g_pump = std::move(pump);
+    if (g_pump && ready) {
+        g_pumpEvents[0] = ready;
+        g_pumpWaiter.events = g_pumpEvents;
+        g_pumpWaiter.count = 1;
+        g_pumpWaiter.turns = true;
+        g_pumpWaiter.queued = false;
+        g_pumpWaiter.woken = EventAccess::IsSetLocked(*ready);  // work already waiting
+        EventAccess::AddWaiter(*ready, &g_pumpWaiter);
+        g_pumpInTurn = true;
+    }
 }
 
 namespace {
+
+// Under g_lock: whether the clock may take the set event of a waiter whose turn has come
+// in its place (and which).
+bool InPlaceNow(const Waiter& w, int* index) {
+    if (!w.takeInPlace || !w.participant || w.resumed || w.ownTurn) return false;
+    if (!g_workInPlace.load(std::memory_order_relaxed) || !g_skipIdle.load(std::memory_order_relaxed)) return false;
+    *index = EventAccess::FirstSet(w);
+    return *index >= 0;
+}
+
+// The clock takes the waiter's event in its place, acting as its thread, and the events
+// that this work sets for the waiter itself, which it would take at once. Then the waiter
+// waits again, or goes on itself before anyone its work woke.
+void DoInPlace(Waiter& w, int index) {
+    for (;;) {
+        t_actingFor = w.thread;
+        const InPlace r = (*w.takeInPlace)(index);
+        t_actingFor = {};
+        std::unique_lock<std::mutex> lk(g_lock);
+        w.looking = false;
+        auto it = std::find(g_turns.begin(), g_turns.end(), &w);
+        if (it != g_turns.end()) {
+            g_turns.erase(it);
+            w.queued = false;
+        }
+        if (r != InPlace::Wake) ++g_workDoneInPlace;
+        if (r == InPlace::Taken) {
+            index = EventAccess::FirstSet(w);
+            if (index >= 0) {
+                w.looking = true;
+                continue;
+            }
+            w.woken = false;
+            if (!w.counted) {
+                w.counted = true;
+                ++g_blocked;
+            }
+            RequeueWait(w);
+            return;
+        }
+        if (r == InPlace::Resume) w.resumed = true;
+        w.ownTurn = true;
+        w.woken = true;
+        w.queued = true;
+        g_turns.push_front(&w);
+        return;
+    }
+}
 
 // While the advancing thread moves the clock, the wake-ups it makes wait for their turn.
 struct Advancing {
@@ -576,18 +715,58 @@ void SettleInternal(bool allowPump) {
     SteadyClock::time_point giveUp{};
     for (;;) {
         std::function<bool()> pump;
+        bool inTurn = false;
         if (allowPump) {
             std::lock_guard<std::mutex> lk(g_lock);
             pump = g_pump;
+            inTurn = g_pumpInTurn;
         }
-        if (pump && pump()) continue;  // handled UI work, which may wake others
+        if (pump && !inTurn && pump()) continue;  // handled UI work, which may wake others
         HandOff h;
-        uint32_t seen;
+        uint32_t seen = 0;
+        Waiter* inPlace = nullptr;
+        int index = -1;
+        bool pumpNow = false;
         {
             std::lock_guard<std::mutex> lk(g_lock);
-            if (g_turns.empty() && Quiet()) return;
-            h = PassTurn();
-            seen = g_advancerPark.load(std::memory_order_acquire);
+            if (pump && inTurn) {
+                // The pump's turn: woken from outside the turns, or first in them.
+                if (g_pumpWaiter.woken && !g_pumpWaiter.queued) {
+                    pumpNow = true;
+                } else if (!g_turns.empty() && g_turns.front() == &g_pumpWaiter) {
+                    g_turns.pop_front();
+                    pumpNow = true;
+                }
+                // While it pumps, its own wake-ups are its own: no turn for them.
+                if (pumpNow) g_pumpWaiter.queued = true;
+            }
+            if (!pumpNow) {
+                if (NoTurnsLeft(pump && inTurn) && Quiet()) return;
+                if (!g_turns.empty() && InPlaceNow(*g_turns.front(), &index)) {
+                    inPlace = g_turns.front();
+                    g_turns.pop_front();
+                    inPlace->queued = false;
+                    inPlace->looking = true;
+                } else {
+                    h = PassTurn(true);
+                    seen = g_advancerPark.load(std::memory_order_acquire);
+                }
+            }
+        }
+        if (pumpNow) {
+            // As the UI thread on a thread of its own would: handles what is queued, and
+            // what comes meanwhile, before it waits again.
+            do {
+                pump();
+            } while (g_pumpEvents[0]->IsSet());
+            std::lock_guard<std::mutex> lk(g_lock);
+            g_pumpWaiter.queued = false;
+            g_pumpWaiter.woken = false;
+            continue;
+        }
+        if (inPlace) {
+            DoInPlace(*inPlace, index);
+            continue;
         }
         h.Do();
         if (giveUp == SteadyClock::time_point{}) giveUp = SteadyClock::now() + std::chrono::seconds(60);

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
 class Event;
+enum class InPlace;
 
 struct Waiter {
     std::condition_variable cv;      // real time
@@ -21,7 +23,9 @@ struct Waiter {
     int64_t deadlineUs = -1;  // simulated deadline, -1 none
     bool woken = false;       // set by an event or by the simulated clock
     bool counted = false;     // counted as a blocked participant
-    bool participant = false; // the wait of a participant: it runs when its turn comes
+    bool participant = false; // the wait of a participant
+    bool turns = false;       // woken by the thread that has the turn, it runs in its turn
+                              // (a participant's wait, or a wait of the advancing thread)
     bool queued = false;      // woken, waiting for its turn
     bool parked = false;      // asleep on park (simulated time), else on cv
     // A polling wait (WaitAnyPolling): the look the clock may take in its place, and the
@@ -30,6 +34,11 @@ struct Waiter {
     int64_t periodUs = 0;
     bool looking = false;     // the clock is taking the look: the wait does not end yet
     bool onPassing = false;   // waits on an event whose idle ticks are being passed
+    // A wait whose work the clock may do in place (WaitAnyInPlace), for the thread below.
+    const std::function<InPlace(int)>* takeInPlace = nullptr;
+    std::thread::id thread;
+    bool resumed = false;     // the clock went on in its place: the wait returns kWaitResumed
+    bool ownTurn = false;     // the clock left the event to the thread: its turn wakes it
 };
 
 namespace sched {

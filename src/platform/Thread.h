@@ -7,9 +7,15 @@
 #include <memory>
 #include <string>
 
+#include <thread>
+
 namespace platform {
 
 enum class Priority { Normal, Highest };
+
+// The thread the caller acts as: itself, or while the simulated clock does a waiting
+// thread's work in its place (WaitAnyInPlace), that thread.
+std::thread::id ActingThreadId();
 
 class Thread {
 public:

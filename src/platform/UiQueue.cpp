@@ -126,9 +126,11 @@ void UiQueue::BindToCurrentThread() {
     d_->uiThread = std::this_thread::get_id();
 }
 
+// As the thread it acts for: work the simulated clock does in a worker's place on the UI
+// thread posts and notifies as that worker would.
 bool UiQueue::IsUiThread() const {
     std::lock_guard<std::mutex> lk(d_->m);
-    return d_->uiThread == std::this_thread::get_id();
+    return d_->uiThread == ActingThreadId();
 }
 
 void UiQueue::Post(MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_t lParam) {
@@ -143,7 +145,13 @@ void UiQueue::Post(MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_
 
 intptr_t UiQueue::Send(MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_t lParam) {
     if (!target) return 0;
-    if (IsUiThread()) return target->OnMessage(Message{id, wParam, lParam});
+    // On the UI thread itself at once (also in a worker's place: it cannot wait for itself).
+    bool onUiThread;
+    {
+        std::lock_guard<std::mutex> lk(d_->m);
+        onUiThread = d_->uiThread == std::this_thread::get_id();
+    }
+    if (onUiThread) return target->OnMessage(Message{id, wParam, lParam});
     intptr_t result = 0;
     Event done;
     {

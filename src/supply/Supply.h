@@ -51,6 +51,8 @@ public:
 
 protected:
     bool ExecuteStep(int32_t step) override;
+    // The look (1) and the project load (6) wait by themselves.
+    bool RunsOnOwnThread(int32_t step) const override { return step == 1 || step == 6; }
     void RestOutputs() override;
     void ResetExtraEvents() override;
 

@@ -12,6 +12,7 @@
 #include "platform/Event.h"
 #include "platform/Thread.h"
 #include "platform/TimerService.h"
+#include "platform/UiQueue.h"
 
 using namespace platform;
 
@@ -439,3 +440,100 @@ INSTANTIATE_TEST_SUITE_P(SimClock, PollingWait, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return std::string(i.param ? "IdleLooksPassed" : "EveryLookWakesTheThread");
                          });
+
+// Work in place: a worker waits for work that a timer brings every 10 ms. Switched on, the
+// clock takes it in the worker's place, as the worker (every third time it goes only part
+// of the way and the worker goes on itself); switched off, the worker wakes for each.
+class WorkInPlace : public SimClockTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WorkInPlace, TakesTheEventInTheWaitersPlace) {
+    const bool on = GetParam();
+    clock->SetWorkInPlace(on);
+    Event stop, work;
+    std::atomic<int> done{0}, ownWakes{0}, resumed{0};
+    std::atomic<bool> actedAsWorker{true};
+    std::thread::id worker;
+    const std::function<InPlace(int)> take = [&](int i) {
+        if (i != 1) return InPlace::Wake;
+        work.Reset();
+        if (ActingThreadId() != worker) actedAsWorker = false;
+        return ++done % 3 == 0 ? InPlace::Resume : InPlace::Taken;
+    };
+    Thread t;
+    Event started;
+    t.Start([&] {
+        worker = std::this_thread::get_id();
+        started.Set();
+        Event* evs[2] = {&stop, &work};
+        for (;;) {
+            const int i = WaitAnyInPlace(evs, 2, &take);
+            if (i == 0) return;
+            if (i == kWaitResumed) {
+                ++resumed;
+                continue;
+            }
+            work.Reset();
+            ++ownWakes;
+            ++done;
+        }
+    });
+    clock->Settle();
+    ASSERT_TRUE(started.IsSet());
+    const uint32_t id = timers::StartPeriodic(10, [&] { work.Set(); });
+    clock->Advance(100);
+    timers::Stop(id);
+    EXPECT_EQ(done.load(), 10);
+    EXPECT_EQ(ownWakes.load(), on ? 0 : 10);
+    EXPECT_EQ(resumed.load(), on ? 3 : 0);
+    EXPECT_TRUE(actedAsWorker.load());
+    EXPECT_EQ(clock->WorkDoneInPlace(), on ? 10 : 0);
+    stop.Set();
+    t.Join();
+}
+
+INSTANTIATE_TEST_SUITE_P(SimClock, WorkInPlace, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "SwitchedOn" : "SwitchedOff");
+                         });
+
+// A pump with its queue's pending event takes its turn as a UI thread of its own would:
+// a message that a timer posts after it woke a worker is handled after that worker ran.
+TEST_F(SimClockTest, APumpWithItsReadyEventTakesItsTurnAfterTheThreadsWokenBeforeIt) {
+    UiQueue queue;
+    queue.BindToCurrentThread();
+    UiQueue::SetCurrent(&queue);
+    clock->SetPump([&] { return queue.ProcessPending() > 0; }, &queue.Pending());
+    std::mutex lock;
+    std::vector<std::string> order;
+    auto note = [&](const char* what) {
+        std::lock_guard<std::mutex> lk(lock);
+        order.push_back(what);
+    };
+    struct Target : MessageTarget {
+        std::function<void()> on;
+        intptr_t OnMessage(const Message&) override {
+            on();
+            return 0;
+        }
+    } target;
+    target.on = [&] { note("ui"); };
+    Event go, stop;
+    Thread worker;
+    worker.Start([&] {
+        Event* evs[2] = {&stop, &go};
+        while (WaitAny(evs, 2) == 1) {
+            go.Reset();
+            note("worker");
+        }
+    });
+    timers::StartOneShot(10, [&] {
+        go.Set();
+        queue.Post(&target, 1);
+    });
+    clock->Advance(20);
+    EXPECT_EQ(order, (std::vector<std::string>{"worker", "ui"}));
+    stop.Set();
+    worker.Join();
+    clock->SetPump(nullptr);
+    UiQueue::SetCurrent(nullptr);
+}

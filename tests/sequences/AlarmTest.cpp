@@ -195,9 +195,9 @@ TEST_P(AlarmTest, TakesTheSameCourseWhenIdleTicksArePassed) {
     ExpectSameCourseWithAndWithoutSkipping([&] { RunCase(GetParam()); });
 }
 
-// So does the console's side on the thread that moves the clock, as the soak runs it.
-TEST_P(AlarmTest, TakesTheSameCourseWithTheConsoleOnTheClocksThread) {
-    ExpectSameCourseWithTheConsoleOnTheClockThread([&] { RunCase(GetParam()); });
+// Nor does running it as the soak does.
+TEST_P(AlarmTest, TakesTheSameCourseAsTheSoakRunsIt) {
+    ExpectSameCourseAsTheSoakRunsIt([&] { RunCase(GetParam()); });
 }
 
 void AlarmTest::RunCase(const AlarmCase& c) {

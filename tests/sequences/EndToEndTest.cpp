@@ -33,10 +33,10 @@ TEST_F(EndToEnd, TheMixedRunTakesTheSameCourseWhenIdleTicksArePassed) {
     EXPECT_GT(clock->LooksPassed(), 0);
 }
 
-// The console's side on the thread that moves the clock, as the soak runs it, changes
-// nothing of the run either.
-TEST_F(EndToEnd, TheMixedRunTakesTheSameCourseWithTheConsoleOnTheClocksThread) {
-    ExpectSameCourseWithTheConsoleOnTheClockThread([&] { RunMixedProduction(); });
+// Nor does running it as the soak does: the console's side on the thread that moves
+// the clock, the sequences' timed steps done by the clock in their threads' place.
+TEST_F(EndToEnd, TheMixedRunTakesTheSameCourseAsTheSoakRunsIt) {
+    ExpectSameCourseAsTheSoakRunsIt([&] { RunMixedProduction(); });
 }
 
 void EndToEnd::RunMixedProduction() {

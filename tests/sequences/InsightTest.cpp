@@ -199,11 +199,26 @@ class AlarmTrace : public SequenceFixture, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         SequenceFixture::SetUp();
+        Prepare();
+    }
+    // The trace folder, and the RUN switch that starts the line, as the console does.
+    void Prepare() {
         afterCreate = [this] { liner->SetTraceFolder((dir / "logs").string()); };
-        // The RUN switch starts the line, as the console does.
         host.onMessage = [this](const CConsoleHost::Msg& m) {
             if (m.id == msg::WM_COMMAND && m.w == msg::IDC_START) liner->StartOrPause();
         };
+    }
+    // A run with the case's fault, started with the RUN switch, up to its alarm.
+    void RunCaseToAlarm(const TraceCase& c) {
+        StartUp(Devices(c.devices));
+        machine::Faults f = machine->GetFaults();
+        c.fault(f);
+        machine->SetFaults(f);
+        Advance(500);
+        machine->PressSwitch(machine::Switch::Run, 100);
+        ASSERT_TRUE(RunUntilRunning());
+        PressTubeEnd();
+        ASSERT_EQ(RunToAlarm(), c.alarm);
     }
     // The RUN switch has started the line (Tube End is pressed once it runs).
     bool RunUntilRunning() {
@@ -219,15 +234,8 @@ protected:
 
 TEST_P(AlarmTrace, HoldsTheChangesThatCausedTheAlarmAndItsReplayReachesTheSameAlarm) {
     const TraceCase& c = GetParam();
-    StartUp(Devices(c.devices));
-    machine::Faults f = machine->GetFaults();
-    c.fault(f);
-    machine->SetFaults(f);
-    Advance(500);
-    machine->PressSwitch(machine::Switch::Run, 100);
-    ASSERT_TRUE(RunUntilRunning());
-    PressTubeEnd();
-    ASSERT_EQ(RunToAlarm(), c.alarm);
+    RunCaseToAlarm(c);
+    ASSERT_FALSE(HasFatalFailure());
     const uint32_t alarmAt = host.TimedAlarms().back().first;
 
     const std::string path = liner->LastTracePath();
@@ -268,6 +276,31 @@ TEST_P(AlarmTrace, HoldsTheChangesThatCausedTheAlarmAndItsReplayReachesTheSameAl
     // At the same moment of the course (the trace's times are the scan's ticks).
     EXPECT_NEAR(static_cast<double>(host.TimedAlarms().back().first - replayStart), static_cast<double>(trace.alarmMs - (pressed - 100)), 3.0);
     replay.Stop();
+}
+
+// Passing the idle ticks keeps every change that waking the scan for each tick keeps:
+// the alarm trace holds the same samples either way.
+TEST_P(AlarmTrace, HoldsTheSameSamplesWhenIdleTicksArePassed) {
+    const TraceCase& c = GetParam();
+    auto samples = [&](bool skipIdleTicks) {
+        std::string text;
+        Recorded(skipIdleTicks, [&] {
+            Prepare();
+            RunCaseToAlarm(c);
+            if (HasFatalFailure()) return;
+            line::IoTrace trace;
+            std::string why;
+            ASSERT_TRUE(line::ReadIoTrace(liner->LastTracePath(), trace, &why)) << why;
+            text = line::FormatIoTrace(trace);
+        });
+        return text;
+    };
+    const std::string everyTick = samples(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string skipping = samples(true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(clock->SkippedTicks(), 0);
+    EXPECT_EQ(FirstDifference(everyTick, skipping), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, AlarmTrace, ::testing::ValuesIn(kTraceCases),

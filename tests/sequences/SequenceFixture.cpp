@@ -44,9 +44,9 @@ void SequenceFixture::ExpectSorted(bool marking) const {
     EXPECT_EQ(host.ShownCount(2), s.Count(machine::Place::FailTube));
 }
 
-std::string SequenceFixture::Recorded(bool skipIdleTicks, const std::function<void()>& run,
-                                      bool onClockThread) {
-    consoleOnClockThread = onClockThread;
+std::string SequenceFixture::Recorded(bool skipIdleTicks, const std::function<void()>& run, bool asTheSoak) {
+    consoleOnClockThread = asTheSoak;
+    workInPlace = asTheSoak;
     Restart(::testing::UnitTest::GetInstance()->current_test_info()->name());
     clock->SetSkipIdleTicks(skipIdleTicks);
     run();
@@ -64,13 +64,15 @@ void SequenceFixture::ExpectSameCourseWithAndWithoutSkipping(const std::function
     EXPECT_GT(everyTick.size(), 1000u);  // the run did something
 }
 
-void SequenceFixture::ExpectSameCourseWithTheConsoleOnTheClockThread(const std::function<void()>& run) {
-    const std::string ownThread = Recorded(true, run, false);
+void SequenceFixture::ExpectSameCourseAsTheSoakRunsIt(const std::function<void()>& run) {
+    const std::string asTheTests = Recorded(true, run, false);
     ASSERT_FALSE(HasFatalFailure());
-    const std::string clockThread = Recorded(true, run, true);
+    EXPECT_EQ(clock->WorkDoneInPlace(), 0);
+    const std::string asTheSoak = Recorded(true, run, true);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(FirstDifference(ownThread, clockThread), "");
-    EXPECT_GT(ownThread.size(), 1000u);  // the run did something
+    EXPECT_GT(clock->WorkDoneInPlace(), 0);
+    EXPECT_EQ(FirstDifference(asTheTests, asTheSoak), "");
+    EXPECT_GT(asTheTests.size(), 1000u);  // the run did something
 }
 
 std::string FirstDifference(const std::string& a, const std::string& b) {

@@ -23,15 +23,15 @@ public:  // the case tables reach the fixture through a reference
     void ExpectSorted(bool marking) const;
 
     // Runs run on a fresh rig, with the simulated clock passing idle scan ticks or
-    // waking for every one, and the console on a thread of its own or on the clock's
-    // thread, and returns the rig's recording.
-    std::string Recorded(bool skipIdleTicks, const std::function<void()>& run, bool onClockThread = false);
+    // waking for every one, and as the tests run it or as the soak does (the console on
+    // the clock's thread, the sequences' timed steps done in their threads' place), and
+    // returns the rig's recording.
+    std::string Recorded(bool skipIdleTicks, const std::function<void()>& run, bool asTheSoak = false);
     // Runs run both ways and expects the same recording, and ticks passed only when
     // skipping.
     void ExpectSameCourseWithAndWithoutSkipping(const std::function<void()>& run);
-    // Runs run with the console on a thread of its own and on the clock's thread (as the
-    // soak runs it) and expects the same recording.
-    void ExpectSameCourseWithTheConsoleOnTheClockThread(const std::function<void()>& run);
+    // Runs run as the tests run it and as the soak does, and expects the same recording.
+    void ExpectSameCourseAsTheSoakRunsIt(const std::function<void()>& run);
 };
 
 // The first line at which two recordings differ, with its number; empty when equal.

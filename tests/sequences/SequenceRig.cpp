@@ -40,12 +40,14 @@ public:
 
 void CSequenceRig::Begin(const std::string& testName) {
     clock = &platform::SimClock::Install();
+    clock->SetWorkInPlace(workInPlace);
     if (consoleOnClockThread) {
         clockQueue = std::make_unique<platform::UiQueue>();
         clockQueue->BindToCurrentThread();
         platform::UiQueue::SetCurrent(clockQueue.get());
         platform::UiQueue* q = clockQueue.get();
-        clock->SetPump([q] { return q->ProcessPending() > 0; });
+        // Its turn as the console's own thread would have it: when its messages come.
+        clock->SetPump([q] { return q->ProcessPending() > 0; }, &q->Pending());
     } else {
         ui = std::make_unique<platform::PlainUiThread>();
     }

@@ -79,6 +79,9 @@ public:
     // clock, while it settles (as the console tests run), not on a thread of its own: a
     // window timer or a message then costs no hand-off to another thread and back.
     bool consoleOnClockThread = false;
+    // Set before Begin: the clock does the sequences' timed steps in their threads' place
+    // (SimClock::SetWorkInPlace), as the soak runs them.
+    bool workInPlace = false;
 
     platform::SimClock* clock = nullptr;
     std::unique_ptr<platform::PlainUiThread> ui;     // the console's own thread
