@@ -113,6 +113,10 @@ HandOff PassTurn(bool passOverPump = false) {
     if (Quiet()) h.advancers = WakeAdvancers();
     return h;
 }
+bool HasPump() {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return static_cast<bool>(g_pump);
+}
 // Under g_lock: no turn waits to be given but, when it may not run now, the pump's.
 bool NoTurnsLeft(bool pumpMayRun) {
     return g_turns.empty() || (!pumpMayRun && g_turns.size() == 1 && g_turns.front() == &g_pumpWaiter);
@@ -714,22 +718,24 @@ void SettleInternal(bool allowPump) {
     // test then fails on its own checks instead of hanging. Taken at the first sleep.
     SteadyClock::time_point giveUp{};
     for (;;) {
-        std::function<bool()> pump;
-        bool inTurn = false;
-        if (allowPump) {
-            std::lock_guard<std::mutex> lk(g_lock);
-            pump = g_pump;
-            inTurn = g_pumpInTurn;
-        }
-        if (pump && !inTurn && pump()) continue;  // handled UI work, which may wake others
+        std::function<bool()> pump;  // copied only to be called
         HandOff h;
         uint32_t seen = 0;
         Waiter* inPlace = nullptr;
         int index = -1;
         bool pumpNow = false;
         {
-            std::lock_guard<std::mutex> lk(g_lock);
-            if (pump && inTurn) {
+            std::unique_lock<std::mutex> lk(g_lock);
+            const bool pumping = allowPump && g_pump;
+            const bool inTurn = pumping && g_pumpInTurn;
+            if (pumping && !inTurn) {
+                // A pump without a turn of its own handles what is pending first.
+                pump = g_pump;
+                lk.unlock();
+                if (pump()) continue;  // handled UI work, which may wake others
+                lk.lock();
+            }
+            if (inTurn) {
                 // The pump's turn: woken from outside the turns, or first in them.
                 if (g_pumpWaiter.woken && !g_pumpWaiter.queued) {
                     pumpNow = true;
@@ -738,10 +744,13 @@ void SettleInternal(bool allowPump) {
                     pumpNow = true;
                 }
                 // While it pumps, its own wake-ups are its own: no turn for them.
-                if (pumpNow) g_pumpWaiter.queued = true;
+                if (pumpNow) {
+                    g_pumpWaiter.queued = true;
+                    pump = g_pump;
+                }
             }
             if (!pumpNow) {
-                if (NoTurnsLeft(pump && inTurn) && Quiet()) return;
+                if (NoTurnsLeft(inTurn) && Quiet()) return;
                 if (!g_turns.empty() && InPlaceNow(*g_turns.front(), &index)) {
                     inPlace = g_turns.front();
                     g_turns.pop_front();
@@ -783,7 +792,7 @@ void SettleInternal(bool allowPump) {
         }
         // The last participant to wait wakes this thread; with a pump it also looks for UI
         // work now and then.
-        timespec slice{0, pump ? 200'000 : 10'000'000};
+        timespec slice{0, allowPump && HasPump() ? 200'000 : 10'000'000};
         g_advancersAsleep.fetch_add(1, std::memory_order_seq_cst);
         if (g_advancerPark.load(std::memory_order_seq_cst) == seen) ParkOn(g_advancerPark, seen, &slice);
         g_advancersAsleep.fetch_sub(1, std::memory_order_relaxed);
