@@ -5,6 +5,8 @@
 // It is attached to a text box that already exists in a form. UI thread only.
 #include <QColor>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/Types.h"
 
@@ -19,7 +21,9 @@ public:
 
     void AppendText(std::string text, LogKind kind);
     void ClearText();
-    // Appends the view's text to today's program log; 0 on a short write, else 1.
+    // Appends the view's text to today's program log; 0 when it could not be written
+    // (nothing of it is in the file), else 1. A save at the line limit that fails says so
+    // in the emptied view.
     int SaveToDailyLog();
     void ResetFormat();
 
@@ -36,12 +40,18 @@ public:
     static constexpr int kLineLimit = 999;
 
 private:
-    // Appends the unwritten bytes to the day's file; 0 on a short write, else 1.
+    // Appends the unwritten bytes to the day's file; 0 when they could not be written.
     int WriteUnwritten();
+    // Appends the notes on the day's file that the last writes left.
+    void AppendNotes();
 
     QTextEdit* box_ = nullptr;
     bool writeThrough_ = false;
     std::string unwritten_;  // shown text not yet in the day's file (write-through only)
+    bool writeFailed_ = false;  // the operator has been told that the file is not written
+    int lastError_ = 0;         // errno of the last failed write
+    std::vector<std::pair<std::string, LogKind>> notes_;  // to append after the current text
+    bool noting_ = false;
     bool underline_ = false;
     QColor color_;
     int size_ = 10;  // points
