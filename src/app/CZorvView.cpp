@@ -381,6 +381,7 @@ void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(ti
 
 void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
 void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
+void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(Q(text)); }
 void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
