@@ -137,6 +137,9 @@ void CZorvView::OnInitialUpdate() {
     logView_ = std::make_unique<CRichViewInform>();
     logView_->Attach(logBox_);
     logView_->SetWriteThrough(true);  // every line shown is in the day's file at once
+    logView_->SetNoteTap([](const std::string& text) {
+        if (g_logTap) g_logTap(text);
+    });
     for (const auto& [text, kind] : startupLines_) logView_->AppendText(text, kind);
     startupLines_.clear();
     logic_->SetupDisplayControls();

@@ -137,6 +137,7 @@ void CRichViewInform::AppendNotes() {
     while (!notes_.empty()) {
         const auto [text, kind] = notes_.front();
         notes_.erase(notes_.begin());
+        if (noteTap_) noteTap_(text);
         AppendText(text, kind);
     }
     noting_ = false;

@@ -4,6 +4,7 @@
 // before it overflows its whole text goes to the day's program log and it is emptied.
 // It is attached to a text box that already exists in a form. UI thread only.
 #include <QColor>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     // SaveToDailyLog would have written; SaveToDailyLog then writes only what could not be
     // written yet, so nothing is written twice.
     void SetWriteThrough(bool on) { writeThrough_ = on; }
+    // Sees each note that the view appends about its day's file (an unattended run shows
+    // the log lines in its terminal).
+    void SetNoteTap(std::function<void(const std::string&)> tap) { noteTap_ = std::move(tap); }
 
     // The control's line count: the empty line after a final line break counts.
     int LineCount() const;
@@ -52,6 +56,7 @@ private:
     int lastError_ = 0;         // errno of the last failed write
     std::vector<std::pair<std::string, LogKind>> notes_;  // to append after the current text
     bool noting_ = false;
+    std::function<void(const std::string&)> noteTap_;
     bool underline_ = false;
     QColor color_;
     int size_ = 10;  // points

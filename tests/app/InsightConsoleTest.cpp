@@ -166,12 +166,12 @@ TEST_F(InsightConsole, AWearFileThatCannotBeWrittenIsReportedOnceAndLeavesNothin
             left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.front();
 
+    // With room again the count goes in at the next look, without waiting for a device.
     fs::remove(fs::path(disk.Dir()) / "filler");
-    Device(true);
     Tick();
     EXPECT_EQ(form.Count("LOG > Socket wear: socket-wear.txt written again.\r\n"), 1) << form.LogText();
     Restart();
-    EXPECT_EQ(logic->Insight().Wear().Count(), 5u);
+    EXPECT_EQ(logic->Insight().Wear().Count(), 4u);
     fs::current_path(dir);
 }
 

@@ -306,6 +306,8 @@ protected:
 TEST_F(FullDisk, TheConsolesViewSaysSoOnceAndItsLinesFollowWholeWhenThereIsRoom) {
     SKIP_UNLESS_MOUNTED(tmp);
     view.SetWriteThrough(true);
+    std::vector<std::string> tapped;  // an unattended run shows the notes in its terminal
+    view.SetNoteTap([&](const std::string& text) { tapped.push_back(text); });
     view.AppendText("LOG > first\r\n", 0);
     ASSERT_TRUE(tmp.Fill());
     view.AppendText(kLongLine, 0);
@@ -319,6 +321,10 @@ TEST_F(FullDisk, TheConsolesViewSaysSoOnceAndItsLinesFollowWholeWhenThereIsRoom)
     FreeSpace();
     view.AppendText("LOG > third\r\n", 0);
     EXPECT_NE(box().toPlainText().toStdString().find("written again."), std::string::npos);
+    ASSERT_EQ(tapped.size(), 2u);
+    EXPECT_EQ(tapped[0],
+              "ERR > Log file " + file.string() + " not written (No space left on device); its lines wait here until it can be.\r\n");
+    EXPECT_EQ(tapped[1], "LOG > Log file " + file.string() + " written again.\r\n");
     // Every line shown, the note included, is in the file, whole and in order.
     EXPECT_EQ(ReadFile(file), AsInFile(box()));
 }

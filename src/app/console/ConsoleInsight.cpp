@@ -67,7 +67,8 @@ void ConsoleInsight::SaveWear() {
 }
 
 void ConsoleInsight::Refresh() {
-    if (TakeInsertions()) SaveWear();
+    // After a failed write the count is written again at each look until it goes in.
+    if (TakeInsertions() || wearSaveFailed_) SaveWear();
     insight::TubeLevels levels;
     levels.passCount = console_.Line().TubeCount(1);
     levels.failCount = console_.Line().TubeCount(2);
