@@ -604,6 +604,8 @@ TEST_P(CardState, TheStatusBarShowsWhetherTheHandlerCanStart) {
     EXPECT_EQ(Ctl<QPushButton>(IDC_START)->isEnabled(), c.card);
     const QString expected = c.card ? "Ready" : "No I/O card - the handler cannot start (see the log)";
     EXPECT_EQ(frame->statusBar()->currentMessage(), expected);
+    if (const char* d = std::getenv("ZORV_SCREENSHOT_DIR"))
+        frame->grab().save(QString::fromStdString((std::filesystem::path(d) / ("console-" + std::string(c.name) + ".png")).string()));
     QStatusTipEvent noPrompt{QString()};
     QApplication::sendEvent(frame, &noPrompt);
     EXPECT_EQ(frame->statusBar()->currentMessage(), expected);
