@@ -93,7 +93,7 @@ void CRichViewInform::AppendText(std::string text, LogKind kind) {
         if (!saved) {
             // The operator learns that the lines just cleared are not in the file.
             notes_.clear();
-            notes_.push_back({NotWritten(lastError_, "the lines before this one are lost."), LOG_ERROR});
+            notes_.push_back({NotWritten(lastError_, "lines shown before this one are missing from it."), LOG_ERROR});
         }
     }
     ResetFormat();

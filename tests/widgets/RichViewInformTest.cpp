@@ -357,7 +357,7 @@ TEST_F(FullDisk, ASaveAtTheLineLimitThatFailsIsReportedAndTheNextSaveStartsOnIts
     EXPECT_EQ(ReadFile(file), "one\r\n");
     const std::string shown = box().toPlainText().toStdString();
     EXPECT_EQ(shown.rfind("first of the new view\nERR > Log file ", 0), 0u) << shown;
-    EXPECT_NE(shown.find("the lines before this one are lost."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("lines shown before this one are missing from it."), std::string::npos) << shown;
 
     FreeSpace();
     ASSERT_EQ(view.SaveToDailyLog(), 1);
