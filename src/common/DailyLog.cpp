@@ -111,8 +111,8 @@ long WriteDaily(const char* folderName, const std::string& fileName, const std::
     }
     std::string out;
     char last = '\n';
-    if (!bytes.empty() && st.st_size > 0 && !OwnTail(path, st) && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-        out = "\r\n";
+    const bool foreignTail = !bytes.empty() && st.st_size > 0 && !OwnTail(path, st);
+    if (foreignTail && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') out = "\r\n";
     out += bytes;
     if (!WriteAll(fd, out)) {
         const int err = errno;

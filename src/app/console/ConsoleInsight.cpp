@@ -54,10 +54,11 @@ void ConsoleInsight::OnResult(bool pass) {
 
 void ConsoleInsight::SaveWear() {
     if (!wear_->Save()) {
+        const int error = errno;
         // Said once: the count goes on in memory and is written with the next save that works.
         if (!wearSaveFailed_)
             console_.LogLineKind("ERR > Socket wear: cannot write " + std::string(kWearFile) + " (" +
-                                     std::strerror(errno) + "); the count is kept until it can be.\r\n",
+                                     std::strerror(error) + "); the count is kept until it can be.\r\n",
                                  LOG_ERROR);
         wearSaveFailed_ = true;
         return;
