@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -165,7 +166,7 @@ void CMainFrame::BuildToolBar() {
 
 void CMainFrame::BuildStatusBar() {
     QStatusBar* s = statusBar();
-    s->showMessage("Ready");
+    s->showMessage(idleText_);
     notice_ = new QLabel(s);
     notice_->setObjectName("statusNotice");
     notice_->setStyleSheet("QLabel { background: #ffd400; color: #000000; font-weight: bold; padding: 0 8px; }");
@@ -196,10 +197,16 @@ void CMainFrame::SetStatusFigures(const QString& figures) {
     if (figures_->text() == figures) return;
     figures_->setText(figures);
     figures_->setToolTip(figures);
-    // A temporary message would hide the figures: "Ready" shows when there are none.
-    if (figures.isEmpty()) statusBar()->showMessage("Ready");
+    // A temporary message would hide the figures: the idle text shows when there are none.
+    if (figures.isEmpty()) statusBar()->showMessage(idleText_);
     else statusBar()->clearMessage();
     figures_->setVisible(!figures.isEmpty());
+}
+
+void CMainFrame::SetStatusIdleText(const QString& text) {
+    if (idleText_ == text) return;
+    idleText_ = text;
+    if (figures_->text().isEmpty()) statusBar()->showMessage(idleText_);
 }
 
 void CMainFrame::SetStatusWarnings(const QString& warnings) {
@@ -295,6 +302,17 @@ void CMainFrame::EndApproved() {
     exitApproved_ = true;
     close();
     QCoreApplication::exit(0);
+}
+
+bool CMainFrame::event(QEvent* e) {
+    // A menu entry without a prompt clears the message pane; the idle text comes back, so
+    // that a handler that cannot start keeps saying so.
+    if (e->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(e)->tip().isEmpty() &&
+        figures_ && figures_->text().isEmpty()) {
+        statusBar()->showMessage(idleText_);
+        return true;
+    }
+    return QMainWindow::event(e);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

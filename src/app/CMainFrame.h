@@ -46,6 +46,9 @@ public:
     void SetStatusFigures(const QString& figures);
     // The socket and tube warnings, between them and the notice (empty hides them).
     void SetStatusWarnings(const QString& warnings);
+    // The message pane's text when it shows neither figures nor a prompt: "Ready", or
+    // why the handler cannot start.
+    void SetStatusIdleText(const QString& text);
 
     // The menu entry and the tool bar button of a command id (null when there is none).
     QAction* MenuAction(uint32_t id) const;
@@ -56,6 +59,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void BuildMenu();
@@ -76,4 +80,5 @@ private:
     QLabel* notice_ = nullptr;
     QLabel* figures_ = nullptr;
     QLabel* warnings_ = nullptr;
+    QString idleText_ = "Ready";
 };

@@ -137,6 +137,9 @@ void CZorvView::OnInitialUpdate() {
     logView_ = std::make_unique<CRichViewInform>();
     logView_->Attach(logBox_);
     logView_->SetWriteThrough(true);  // every line shown is in the day's file at once
+    logView_->SetNoteTap([](const std::string& text) {
+        if (g_logTap) g_logTap(text);
+    });
     for (const auto& [text, kind] : startupLines_) logView_->AppendText(text, kind);
     startupLines_.clear();
     logic_->SetupDisplayControls();
@@ -381,6 +384,7 @@ void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(ti
 
 void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
 void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
+void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(Q(text)); }
 void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {

@@ -86,6 +86,7 @@ public:
     void SetTitle(const std::string& title) override;
     void SetStatusNotice(const std::string& notice) override;
     void SetStatusFigures(const std::string& figures) override;
+    void SetStatusIdleText(const std::string& text) override;
     void SetStatusWarnings(const std::string& warnings) override;
     void RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) override;
     void RunManualIoDialog(LineStatus& line) override;

@@ -614,10 +614,14 @@ void CLiner::WriteAlarmTrace() {
     // A second alarm within the same second keeps the first trace.
     for (int n = 2; std::ifstream(path).good() && n < 100; ++n)
         path = folder + "/" + line::IoTraceFileName().insert(21, "-" + std::to_string(n));
-    if (line::WriteIoTrace(path, t)) {
+    std::string why;
+    if (line::WriteIoTrace(path, t, &why)) {
         platform::Tracef("LINER   >>  alarm trace %s (%zu samples)\r\n", path.c_str(), t.samples.size());
         std::lock_guard<std::mutex> lk(traceLock_);
         lastTrace_ = path;
+    } else {
+        // The operator learns that this alarm has no trace (a full disk, say).
+        Err("Alarm trace " + path + " not written (" + why + ").\r\n");
     }
 }
 

@@ -140,7 +140,10 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
     // A line break would end the line early and let the rest pose as keys or sections.
     for (const std::string* s : {&section, &key, &value})
-        if (s->find_first_of("\r\n") != std::string::npos) return false;
+        if (s->find_first_of("\r\n") != std::string::npos) {
+            errno = EINVAL;
+            return false;
+        }
     std::string data;
     ReadAll(path_, data);
     std::vector<Line> lines = SplitLines(data);
@@ -198,7 +201,10 @@ bool IniFile::WriteString(const std::string& section, const std::string& key,
     // A file without its owner's write bit is read-only, as the Windows attribute is,
     // also for root (which the kernel would let write).
     struct stat st;
-    if (stat(path_.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return false;
+    if (stat(path_.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return false;
+    }
     // A new file may come to hold passwords: its owner alone reads it.
     return ReplaceFile(path_, out, kNewIniFileMode);
 }

@@ -30,8 +30,8 @@ public:
 
     // Replaces or appends the key; creates the file (mode kNewIniFileMode). The file is
     // replaced whole, so a failed write leaves it as it was. False when the file cannot be
-    // written, or when the section, key or value holds a line break (callers of the
-    // handler ignore it, as Windows programs do).
+    // written, or when the section, key or value holds a line break; errno then tells why
+    // (the setting pages tell the operator which keys were not saved).
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int32_t value);
 

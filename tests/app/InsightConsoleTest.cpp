@@ -2,8 +2,11 @@
 // clock: the run's figures in the status bar and the log, the socket's wear across a
 // restart with its warnings, and the tube warnings with their voice, which never stop
 // the line.
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "../SmallTmpfs.h"
 #include "CycleTestSupport.h"
 #include "app/console/ConsoleInsight.h"
 
@@ -126,6 +129,50 @@ TEST_F(InsightConsole, AnUnreadableWearFileIsReportedAndTheCountStartsAtZero) {
     logic->ReadRunningSettings();
     EXPECT_EQ(form.Count("ERR > Socket wear: cannot read socket-wear.txt.\r\n"), 1);
     EXPECT_EQ(logic->Insight().Wear().Count(), 0u);
+}
+
+TEST_F(InsightConsole, AWearFileThatCannotBeWrittenIsReportedOnceAndLeavesNothingBesideIt) {
+    SmallTmpfs disk("64k");
+    SKIP_UNLESS_MOUNTED(disk);
+    namespace fs = std::filesystem;
+    auto read = [] {
+        std::ifstream f(ConsoleInsight::kWearFile, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    };
+    fs::current_path(disk.Dir());  // the workspace on a small disk
+    logic->ReadRunningSettings();
+    logic->BeginRun();
+    Event(Ev::RunBegins);
+    Device(true);
+    Tick();
+    const std::string before = read();
+    ASSERT_NE(before.find("insertions 1\n"), std::string::npos) << before;
+    ASSERT_TRUE(disk.Fill());
+    for (bool pass : {true, false, true}) {
+        Device(pass);
+        Tick();
+    }
+    const std::string failed =
+        "ERR > Socket wear: cannot write socket-wear.txt (No space left on device); the count is kept until it can be.\r\n";
+    EXPECT_EQ(form.Count(failed), 1) << form.LogText();
+    const int at = form.Find(failed);
+    EXPECT_TRUE(at >= 0 && form.log[at].kind == LOG_ERROR);
+    EXPECT_EQ(read(), before);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(disk.Dir()))
+        if (e.path().filename() != "filler" && e.path().filename() != ConsoleInsight::kWearFile)
+            left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+
+    // With room again the count goes in at the next look, without waiting for a device.
+    fs::remove(fs::path(disk.Dir()) / "filler");
+    Tick();
+    EXPECT_EQ(form.Count("LOG > Socket wear: socket-wear.txt written again.\r\n"), 1) << form.LogText();
+    Restart();
+    EXPECT_EQ(logic->Insight().Wear().Count(), 4u);
+    fs::current_path(dir);
 }
 
 namespace {

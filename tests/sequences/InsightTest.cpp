@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../SmallTmpfs.h"
 #include "SequenceFixture.h"
 #include "insight/ProductionMeter.h"
 #include "line/IoTrace.h"
@@ -311,4 +312,28 @@ TEST_F(AlarmTrace, SwitchedOffTheRecorderWritesNoTrace) {
     EXPECT_EQ(liner->LastTracePath(), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "logs"));
     EXPECT_EQ(liner->Recorder().Stored(), 0u);
+}
+
+TEST_F(AlarmTrace, ATraceThatCannotBeWrittenIsReportedAndLeavesNothingBehind) {
+    SmallTmpfs disk("64k");
+    SKIP_UNLESS_MOUNTED(disk);
+    ASSERT_TRUE(disk.Fill());
+    const std::string folder = disk.Dir() + "/logs";
+    afterCreate = [&] { liner->SetTraceFolder(folder); };
+    StartUp(Devices(2));
+    machine::Faults f = machine->GetFaults();
+    f.egressJam = true;
+    machine->SetFaults(f);
+    machine->PressSwitch(machine::Switch::Run, 100);
+    ASSERT_TRUE(RunUntilRunning());
+    PressTubeEnd();
+    ASSERT_EQ(RunToAlarm(), "ALM > Device jam egress!\r\n");
+    const std::string said = "ERR > Alarm trace " + folder + "/alarm-";
+    ASSERT_TRUE(RunUntil([&] { return host.LogText().find(said) != std::string::npos; }, 1000)) << host.LogText();
+    const std::string log = host.LogText();
+    const std::string line = log.substr(log.find(said), log.find("\r\n", log.find(said)) + 2 - log.find(said));
+    EXPECT_NE(line.find(".iotrace not written (No space left on device).\r\n"), std::string::npos) << line;
+    EXPECT_EQ(liner->LastTracePath(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing of the trace is left";
+    DestroyLine();  // before the disk goes
 }

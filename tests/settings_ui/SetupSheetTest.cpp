@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
+#include <sstream>
 
+#include "../SmallTmpfs.h"
 #include "SheetFixture.h"
 #include "TestDatabase.h"
 #include "common/DailyLog.h"
@@ -407,6 +409,90 @@ TEST_F(SheetTest, CylinderWork0RunsWith300Writes0AndTheNextStartReads300) {
               "TransferWait=1000\r\nPGM timeout=20\r\nProgramDefect=0\r\nProgramSimulate=0\r\nMarkerWork=0\r\n"
               "DryerWork=0\r\n");
 }
+
+// --- A Save that cannot write the file -------------------------------------------------
+
+namespace {
+
+// How the INI file cannot be written, and the reason the box gives.
+struct UnwritableCase {
+    const char* name;
+    bool fullDisk;  // on a full disk; otherwise the file is read-only
+    const char* reason;
+};
+std::ostream& operator<<(std::ostream& os, const UnwritableCase& c) { return os << c.name; }
+
+}  // namespace
+
+class UnwritableIni : public SheetTest, public ::testing::WithParamInterface<UnwritableCase> {
+protected:
+    // The file with the given bytes, made unwritable in the case's way; false when the
+    // case cannot be set up here (no right to mount).
+    bool Prepare(const std::string& bytes) {
+        if (GetParam().fullDisk) {
+            if (!disk.Mounted()) return false;
+            path = disk.Dir() + "/ZorvCons.ini";
+            settings::SetProfilePath(path);
+            std::ofstream(path, std::ios::binary) << bytes;
+            return disk.Fill();
+        }
+        path = ini.path;
+        ini.Write(bytes);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        return true;
+    }
+    std::string Read() const {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    // The box after the question, listing exactly these keys with the case's reason.
+    void ExpectUnsaved(const std::vector<std::string>& keys) {
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, "Save this environments?         \n\n");
+        EXPECT_EQ(boxes[1].caption, "SAVE ERROR");
+        std::string listed;
+        for (const std::string& k : keys) listed += "    " + k + " (" + GetParam().reason + ")\n";
+        EXPECT_EQ(boxes[1].text, "Not saved in " + path + ":\n\n" + listed +
+                                     "\nThe new values are used until the program is closed;\n"
+                                     "save them again when the file can be written.         \n\n");
+    }
+    SmallTmpfs disk{"64k"};
+    std::string path;
+};
+
+TEST_P(UnwritableIni, TheTimesPageTellsWhichKeysWereNotSavedAndRunsWithTheNewValues) {
+    if (!Prepare(kTimes)) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    Open(true);
+    ShowTab("Times ");
+    Retype(Control<QLineEdit>("cylinderWork"), "400");
+    Click("timesSave");
+    std::vector<std::string> keys;
+    for (const settings::TimingWord& w : settings::TimingWords())
+        keys.push_back(std::string("[TIMES] ") + w.key->key);
+    ExpectUnsaved(keys);
+    EXPECT_EQ(Read(), kTimes);
+    EXPECT_EQ(running.timings.CylinderWork, 400);
+}
+
+TEST_P(UnwritableIni, TheGeneralPageTellsWhichKeysWereNotSaved) {
+    if (!Prepare(kFile)) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    Open(false);
+    Click("option800");
+    Click("remoteControl");  // port 2 becomes 0
+    Click("generalSave");
+    ExpectUnsaved({"[CONFIGURATION] INTERFACE", "[REMOTELIB] PORT", "[REMOTELIB] ADDRESS", "[REMOTELIB] TOGETHER",
+                   "[CONFIGURATION] PORT", "[CONFIGURATION] HANDLER"});
+    EXPECT_EQ(Read(), kFile);
+    EXPECT_EQ(running.options, 0xA00u);
+    EXPECT_EQ(running.port, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, UnwritableIni,
+                         ::testing::Values(UnwritableCase{"FullDisk", true, "No space left on device"},
+                                           UnwritableCase{"ReadOnlyFile", false, "Permission denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- A picture for the documentation ----------------------------------------------------
 

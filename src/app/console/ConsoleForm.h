@@ -59,6 +59,8 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
     // A plain notice in the status bar that stays (empty: none).
     virtual void SetStatusNotice(const std::string& notice) = 0;
+    // The message pane's text while it shows no figures or prompt ("Ready").
+    virtual void SetStatusIdleText(const std::string& /*text*/) {}
     // The production figures in the status bar, beside the notice (empty: none).
     virtual void SetStatusFigures(const std::string& /*figures*/) {}
     // The socket and tube warnings in the status bar, in a pane of their own (empty: none).

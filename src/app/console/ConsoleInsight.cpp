@@ -1,5 +1,8 @@
 #include "app/console/ConsoleInsight.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/console/ConsoleLogic.h"
 #include "line/Liner.h"
 #include "platform/Clock.h"
@@ -46,11 +49,27 @@ void ConsoleInsight::OnResult(bool pass) {
     meter_.Result(platform::NowMs(), pass);
     TakeInsertions();
     wear_->AddResult(pass);
-    wear_->Save();
+    SaveWear();
+}
+
+void ConsoleInsight::SaveWear() {
+    if (!wear_->Save()) {
+        const int error = errno;
+        // Said once: the count goes on in memory and is written with the next save that works.
+        if (!wearSaveFailed_)
+            console_.LogLineKind("ERR > Socket wear: cannot write " + std::string(kWearFile) + " (" +
+                                     std::strerror(error) + "); the count is kept until it can be.\r\n",
+                                 LOG_ERROR);
+        wearSaveFailed_ = true;
+        return;
+    }
+    if (wearSaveFailed_) console_.LogLineKind("LOG > Socket wear: " + std::string(kWearFile) + " written again.\r\n", LOG_NOTIFY);
+    wearSaveFailed_ = false;
 }
 
 void ConsoleInsight::Refresh() {
-    if (TakeInsertions()) wear_->Save();
+    // After a failed write the count is written again at each look until it goes in.
+    if (TakeInsertions() || wearSaveFailed_) SaveWear();
     insight::TubeLevels levels;
     levels.passCount = console_.Line().TubeCount(1);
     levels.failCount = console_.Line().TubeCount(2);
@@ -81,7 +100,7 @@ void ConsoleInsight::SocketChanged() {
     std::snprintf(text, sizeof text, "LOG > Socket changed after %llu insertions.\r\n",
                   static_cast<unsigned long long>(wear_->Count()));
     wear_->Reset();
-    wear_->Save();
+    SaveWear();
     console_.LogLineKind(text, LOG_NOTIFY);
     Refresh();
     console_.ShowStatusNotice();

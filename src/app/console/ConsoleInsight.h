@@ -49,6 +49,8 @@ private:
     // Adds the insertions counted since the last look to the socket's wear; true if there
     // were any (the caller saves the wear file once).
     bool TakeInsertions();
+    // Writes the wear file; a failure is logged once, and so is the next success.
+    void SaveWear();
 
     ConsoleLogic& console_;
     insight::CProductionMeter meter_;
@@ -57,6 +59,7 @@ private:
     int32_t distance_ = 5;
     int32_t inputCapacity_ = 0;
     bool voice_ = false;
+    bool wearSaveFailed_ = false;
     insight::TubeWarnings warnings_;
     std::string warningText_, figuresText_;
 };

@@ -23,6 +23,8 @@ std::string Format(const char* fmt, auto... args) {
 
 constexpr const char* kSimulationNotice = "SIMULATED MACHINE - no I/O card ([IO] Driver=sim)";
 constexpr const char* kReportBehindNotice = "WORK REPORT BEHIND - retrying";
+// With no I/O card the line controller never gets ready and Start stays off.
+constexpr const char* kNoCardStatus = "No I/O card - the handler cannot start (see the log)";
 }  // namespace
 
 ConsoleLogic::ConsoleLogic(ConsoleForm& form)
@@ -95,6 +97,7 @@ void ConsoleLogic::ShowStatusNotice() {
     std::string notice = simulatedCard_ ? kSimulationNotice : "";
     if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
     form_.SetStatusNotice(notice);
+    form_.SetStatusIdleText(line_->CardOpen() ? "Ready" : kNoCardStatus);
     form_.SetStatusWarnings(insight_->WarningText());
     form_.SetStatusFigures(insight_->FiguresText());
 }

@@ -13,6 +13,7 @@
 
 #include "programmer/ui/ButtonArt.h"
 #include "settings/Keys.h"
+#include "settings/ui/UnsavedKeys.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -144,7 +145,9 @@ void CTubeDlg::Update() {
         length_->setFocus();
         return;
     }
-    keys::TubeLength.Write(length);
+    UnsavedKeys unsaved;
+    unsaved.Note(keys::TubeLength.Write(length), keys::TubeLength);
+    unsaved.Report(this);
     values_.length = length;
 
     TakeCount(pass_, values_.passCount, "PASS-Tube over set the max-length.     \r\n");

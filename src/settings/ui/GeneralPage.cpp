@@ -15,6 +15,7 @@
 #include "common/Types.h"
 #include "settings/Keys.h"
 #include "settings/ui/SerialPorts.h"
+#include "settings/ui/UnsavedKeys.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -184,11 +185,17 @@ void GeneralPage::OnRemoteSerial() {
 void GeneralPage::OnSave() {
     if (::ui::ShowMessage(this, kSaveAsk, "Save", ::ui::Icon::Question, ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
         return;
+    UnsavedKeys unsaved;
+    Save(unsaved);
+    unsaved.Report(this);
+}
+
+void GeneralPage::Save(UnsavedKeys& unsaved) {
     uint32_t word = running_.options & ~OptionBits();
     for (int i = 0; i < kOptionBoxCount; ++i)
         if (options_[i]->isChecked()) word |= kOptionBoxes[i].bit;
     if (word != running_.options) {
-        keys::Interface.Write(static_cast<int32_t>(word));
+        unsaved.Note(keys::Interface.Write(static_cast<int32_t>(word)), keys::Interface);
         running_.options = word;
     }
 
@@ -202,24 +209,27 @@ void GeneralPage::OnSave() {
     if (n >= 10) return;
 
     if (remote_->isChecked()) {
-        keys::RemotePort.Write(remotePort_->text().left(keys::kRemoteWrittenMax).toStdString());
-        keys::RemoteAddress.Write(address_->text().left(keys::kRemoteWrittenMax).toStdString());
+        unsaved.Note(keys::RemotePort.Write(remotePort_->text().left(keys::kRemoteWrittenMax).toStdString()),
+                     keys::RemotePort);
+        unsaved.Note(keys::RemoteAddress.Write(address_->text().left(keys::kRemoteWrittenMax).toStdString()),
+                     keys::RemoteAddress);
         if (remoteSerial_->isChecked()) {
-            keys::Together.Write(1);
+            unsaved.Note(keys::Together.Write(1), keys::Together);
             running_.together = 1;
         } else {
-            keys::Together.Write(0);
+            unsaved.Note(keys::Together.Write(0), keys::Together);
             running_.together = 0;
             n = 0;
             text = "0";
         }
     }
     if (n != running_.port) {
-        ProfileFile().WriteString(keys::Port.section, keys::Port.key, text);  // the digits, or "0"
+        // The digits, or "0".
+        unsaved.Note(ProfileFile().WriteString(keys::Port.section, keys::Port.key, text), keys::Port);
         running_.port = n;
     }
     action_ = verify_->isChecked() ? 5 : program_->isChecked() ? 6 : 7;
-    keys::Handler.Write(handler_->text().toStdString());
+    unsaved.Note(keys::Handler.Write(handler_->text().toStdString()), keys::Handler);
 }
 
 }  // namespace settings::ui

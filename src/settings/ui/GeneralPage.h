@@ -15,6 +15,8 @@ class QRadioButton;
 
 namespace settings::ui {
 
+class UnsavedKeys;
+
 // The eleven operation boxes and their bits of the option word.
 struct OptionBox {
     uint32_t bit;
@@ -33,6 +35,8 @@ public:
     void OnSave();
 
 private:
+    // The writes of a confirmed Save; the keys that could not be written are noted.
+    void Save(UnsavedKeys& unsaved);
     void Fill();
     void OnRemoteControl();
     void OnSerial();

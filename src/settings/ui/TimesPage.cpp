@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "settings/Keys.h"
+#include "settings/ui/UnsavedKeys.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -113,14 +114,16 @@ void TimesPage::OnSave() {
     if (::ui::ShowMessage(this, kSaveAsk, "Save", ::ui::Icon::Question, ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
         return;
     const auto words = TimingWords();
+    UnsavedKeys unsaved;
     for (int i = 0; i < 16; ++i) {
         const TimingWord& w = words[i];
         int32_t n = std::atoi(boxes_[i]->text().left(7).toStdString().c_str());
         if (InSeconds(w)) n *= kQuarters;
         // The record never runs with less than 1; the file keeps what was typed.
         timings_.*w.field = n < 1 ? w.def : n;
-        w.key->Write(n);
+        unsaved.Note(w.key->Write(n), *w.key);
     }
+    unsaved.Report(this);
 }
 
 }  // namespace settings::ui
