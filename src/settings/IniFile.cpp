@@ -34,7 +34,7 @@ std::string_view WithoutTrailingBlanks(std::string_view s) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && (a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // The file's bytes, read straight into out (no stream buffers of their own), so that a
