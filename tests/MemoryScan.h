@@ -47,7 +47,7 @@ constexpr ScrambledSecret<L - 1> Scramble(const char (&plain)[L]) {
 
 struct Result {
     bool found = false;
-    std::string where;  // the mapping and the form it was found in
+    std::string where;  // the mapping and the form it was found in, or why nothing was read
     std::size_t bytesRead = 0;
     int regionsRead = 0;
     int regionsPassedOver = 0;
@@ -83,8 +83,7 @@ Result FindInMemory(const S& secret) {
     const std::size_t longest = 2 * S::size;
     void* mapped = ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
-        r.where = "no buffer for the scan";
-        r.found = true;  // a scan that cannot run proves nothing
+        r.where = "no buffer for the scan";  // nothing read: regionsRead stays 0
         return r;
     }
     auto* buf = static_cast<uint8_t*>(mapped);
@@ -137,10 +136,7 @@ Result FindInMemory(const S& secret) {
         }
     }
     if (mem >= 0) ::close(mem);
-    if (mem < 0) {
-        r.where = "/proc/self/mem cannot be read";
-        r.found = true;
-    }
+    if (mem < 0) r.where = "/proc/self/mem cannot be read";  // nothing read: regionsRead stays 0
     std::memset(buf, 0, kChunk);
     ::munmap(mapped, kChunk);
     return r;

@@ -53,7 +53,7 @@ inline bool WriteWithSecretPassword(int fd, std::string_view before, std::string
     do {                                                                                                        \
         const memscan::Result scan_ = memscan::FindInMemory(::records::test::kSecretPassword);                 \
         EXPECT_FALSE(scan_.found) << (what) << ": the password is in memory " << scan_.where;                   \
-        EXPECT_GT(scan_.regionsRead, 0);                                                                        \
+        EXPECT_GT(scan_.regionsRead, 0) << scan_.where;                                                         \
     } while (0)
 
 }  // namespace records::test

@@ -168,7 +168,9 @@ struct Finding {
 bool TrackedSecrets(const fs::path& top, const std::vector<Allowed>& allowed, std::vector<Finding>& found,
                     std::string& error) {
     int code = 0;
-    const std::string list = Shell("git -C " + Quoted(top.string()) + " ls-files -z 2>&1", code);
+    // A checkout owned by another account is listed all the same (a read of the index).
+    const std::string list =
+        Shell("git -c safe.directory=" + Quoted(top.string()) + " -C " + Quoted(top.string()) + " ls-files -z 2>&1", code);
     if (code != 0) {
         error = "git ls-files failed: " + list;
         return false;

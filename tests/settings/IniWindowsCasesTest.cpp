@@ -122,8 +122,8 @@ std::vector<WindowsRead> Cases() {
         Str("no_key_in_an_unnamed_line", kSections, "section1", "name3", "default", 100, "default"),
         Str("section_name_in_blanks", "[ section1 ]\n[section2]\nname=v\n[ section3 ]\nk=w\n", "section3", "k",
             "default", 100, "w"),
-        // A file that another program holds open, read as it is.
-        Str("existing_file", "[Test]\nProfileInt=123\n", "Test", "ProfileInt", "", kMaxPath, "123"),
+        // The files of its tests of files opened by other programs, read as they are.
+        Str("another_programs_file", "[Test]\nProfileInt=123\n", "Test", "ProfileInt", "", kMaxPath, "123"),
         // GetPrivateProfileInt: a missing key gives the default; a value, its decimal
         // prefix with the sign, wrapped to 32 bits.
         At(Where::Missing, Int("int_missing_file_default_minus_1", "", "Test", "ProfileInt", -1, 4294967295u)),
@@ -145,7 +145,7 @@ std::vector<WindowsRead> Cases() {
         Int("int_letter_inside_default_1", IntFile("42A94967297"), "Test", "ProfileInt", 1, 42),
         Int("int_letter_first", IntFile("B4294967297"), "Test", "ProfileInt", -1, 0),
         Int("int_letter_first_default_1", IntFile("B4294967297"), "Test", "ProfileInt", 1, 0),
-        Int("int_of_an_open_file", "[Test]\nProfileInt=123\n", "Test", "ProfileInt", 0, 123),
+        Int("int_of_another_programs_file", "[Test]\nProfileInt=123\n", "Test", "ProfileInt", 0, 123),
     };
     return c;
 }
