@@ -93,16 +93,20 @@ struct CQuery::Odbc {
     std::vector<SQLLEN> paramLengths;
 };
 
-std::string CutChars(std::string_view text, std::size_t maxChars) {
+std::size_t CutLength(std::string_view text, std::size_t maxChars) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // A byte that does not continue a UTF-8 sequence starts a character.
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == maxChars) return std::string(text.substr(0, i));
+            if (chars == maxChars) return i;
             ++chars;
         }
     }
-    return std::string(text);
+    return text.size();
+}
+
+std::string CutChars(std::string_view text, std::size_t maxChars) {
+    return std::string(text.substr(0, CutLength(text, maxChars)));
 }
 
 CQuery::CQuery() : d_(std::make_unique<Odbc>()) {

@@ -164,5 +164,7 @@ std::string BoundBusyWait(const std::string& connectionString);
 
 // Cuts UTF-8 text to at most maxChars characters.
 std::string CutChars(std::string_view text, std::size_t maxChars);
+// The number of bytes of text that CutChars keeps (for a cut in place, without a copy).
+std::size_t CutLength(std::string_view text, std::size_t maxChars);
 
 }  // namespace records

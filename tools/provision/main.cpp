@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 
+#include "common/SecretLine.h"
 #include "common/Version.h"
+#include "common/Wipe.h"
 #include "records/DatabaseSettings.h"
 #include "settings/Keys.h"
 #include "settings/IniFile.h"
@@ -33,6 +34,9 @@ const char* const kUsage =
     "standard input (asked twice, without echo, on a terminal) and stored hashed.\n"
     "Exit codes: 0 created, 1 error, 2 tables exist, 3 no connection.\n";
 
+// The longest password line kept (a longer password is refused all the same).
+constexpr std::size_t kSecretLineBytes = 256;
+
 // Reads one line; without echo on a terminal.
 bool ReadSecretLine(const char* prompt, std::string& out) {
     const bool tty = isatty(STDIN_FILENO);
@@ -44,12 +48,12 @@ bool ReadSecretLine(const char* prompt, std::string& out) {
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    const bool ok = static_cast<bool>(std::getline(std::cin, out));
+    // Straight from the descriptor: no stream buffer keeps the password.
+    const bool ok = secret::ReadLine(STDIN_FILENO, out, kSecretLineBytes);
     if (tty) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::fputs("\n", stderr);
     }
-    if (!out.empty() && out.back() == '\r') out.pop_back();
     return ok;
 }
 
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
     std::string connection, database;
     bool haveConnection = false, haveDatabase = false;
     provision::FirstAdmin admin;
+    const secret::WipeOnExit wipeAdminPassword(admin.password);
     bool withAdmin = false, haveName = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
         }
         if (isatty(STDIN_FILENO)) {
             std::string again;
+            const secret::WipeOnExit wipeAgain(again);
             if (!ReadSecretLine("Re-type: ", again) || again != admin.password) {
                 std::fputs("zorv-provision: the passwords differ\n", stderr);
                 return 1;

@@ -10,7 +10,9 @@
 
 #include "records/Query.h"
 #include "records/ui/Artwork.h"
+#include "common/Wipe.h"
 #include "widgets/MessageBox.h"
+#include "widgets/SecretText.h"
 
 namespace records::ui {
 
@@ -63,6 +65,8 @@ LoginDialog::LoginDialog(LoggedMember& member, CQuery* query, const settings::In
     id_->setFocus();
 }
 
+LoginDialog::~LoginDialog() { ::ui::WipeEdit(*pass_); }
+
 QString LoginDialog::NoteText() const {
     switch (mark_) {
         case LoginResult::UnknownId: return QString("Member ID : %1 \n > The ID is unregistered.").arg(failedId_);
@@ -82,10 +86,15 @@ void LoginDialog::paintEvent(QPaintEvent*) {
 void LoginDialog::OnOk() {
     mark_ = LoginResult::Empty;
     const std::string typedId = CutChars(id_->text().toStdString(), kLoginIdChars);
-    const LoginResult r = TryLogin(query_, ini_, typedId, pass_->text().toStdString(), member_);
+    // The password's one copy of ours, wiped on every way out; after a good login the
+    // box's own text too. After a refused one the box keeps it for the next try.
+    std::string password;
+    const secret::WipeOnExit wipePassword(password);
+    ::ui::SecretUtf8(pass_->text(), password);
+    const LoginResult r = TryLogin(query_, ini_, typedId, password, member_);
     switch (r) {
         case LoginResult::LoggedIn:
-            pass_->clear();
+            ::ui::WipeEdit(*pass_);
             accept();
             return;
         case LoginResult::UnknownId:

@@ -28,6 +28,8 @@ public:
     static constexpr int kDatabaseGone = 2;
 
     LoginDialog(LoggedMember& member, CQuery* query, const settings::IniFile& ini, QWidget* parent = nullptr);
+    // The password box is wiped, however the dialog ended.
+    ~LoginDialog() override;
 
     // The message of the note area as painted.
     QString NoteText() const;

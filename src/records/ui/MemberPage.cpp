@@ -12,10 +12,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/Wipe.h"
 #include "records/Password.h"
 #include "records/Statements.h"
 #include "records/ui/Artwork.h"
 #include "widgets/MessageBox.h"
+#include "widgets/SecretText.h"
 
 namespace records::ui {
 
@@ -110,6 +112,11 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
     FillList();
 }
 
+MemberPage::~MemberPage() {
+    ::ui::WipeEdit(*password_);
+    ::ui::WipeEdit(*retype_);
+}
+
 void MemberPage::FillList() {
     std::vector<MemberRow> members;
     if (!ListMembers(query_, members)) return;
@@ -149,8 +156,8 @@ void MemberPage::OnRowClicked(int row) {
     number_->setText(Q(m.number.value_or("")));
     // Any level but 0 is an administrator, as the list shows it.
     level_->setCurrentIndex(m.memberClass == 0 ? 0 : 1);
-    password_->clear();
-    retype_->clear();
+    ::ui::WipeEdit(*password_);
+    ::ui::WipeEdit(*retype_);
 }
 
 void MemberPage::ReadBoxes() {
@@ -169,9 +176,10 @@ bool MemberPage::Validate(Save save, const std::string& previousId, std::string&
         Refuse(kRequired);
         return false;
     }
+    // The boxes' own texts, shared, not copied: they stay in the boxes on a refusal.
     const QString pass = password_->text();
     const QString again = retype_->text();
-    newPassword.clear();
+    secret::Wipe(newPassword);
     if (pass.isEmpty() && again.isEmpty()) {
         if (save == Save::Add) {
             Refuse(kNoPassword);
@@ -181,7 +189,7 @@ bool MemberPage::Validate(Save save, const std::string& previousId, std::string&
         Refuse(kNoPassword);
         return false;
     } else {
-        newPassword = pass.toStdString();
+        ::ui::SecretUtf8(pass, newPassword);
     }
     MemberRow existing;
     switch (FindMember(query_, current_.id, existing, MemberLookup::UniqueCheck)) {
@@ -206,6 +214,7 @@ bool MemberPage::Validate(Save save, const std::string& previousId, std::string&
 void MemberPage::OnAdd() {
     ReadBoxes();
     std::string password;
+    const secret::WipeOnExit wipePassword(password);
     if (!Validate(Save::Add, {}, password)) return;
     current_.pass = HashPassword(password);
     if (!current_.pass->empty() && InsertMember(query_, current_)) {
@@ -225,6 +234,7 @@ void MemberPage::OnModify() {
     const std::string previousId = storedId_;
     ReadBoxes();
     std::string password;
+    const secret::WipeOnExit wipePassword(password);
     if (!Validate(Save::Modify, previousId, password)) return;
     if (!password.empty()) {
         const std::string hash = HashPassword(password);
@@ -265,7 +275,9 @@ void MemberPage::OnDelete() {
 void MemberPage::ClearBoxes() {
     current_ = MemberRow{};
     storedId_.clear();
-    for (QLineEdit* e : {id_, password_, retype_, name_, number_}) e->clear();
+    for (QLineEdit* e : {id_, name_, number_}) e->clear();
+    ::ui::WipeEdit(*password_);
+    ::ui::WipeEdit(*retype_);
     level_->setCurrentIndex(0);
 }
 

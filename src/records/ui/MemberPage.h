@@ -20,6 +20,8 @@ namespace records::ui {
 class MemberPage : public QWidget {
 public:
     explicit MemberPage(CQuery& query, QWidget* parent = nullptr);
+    // The password boxes are wiped when the page goes.
+    ~MemberPage() override;
 
     // The member last clicked in the list, or the values last read from the boxes.
     const MemberRow& CurrentMember() const { return current_; }
@@ -40,7 +42,8 @@ private:
     void OnRowClicked(int row);
     void ReadBoxes();
     // Checks the boxes for Add or Modify; on success newPassword holds the typed password
-    // (empty on Modify with both password boxes empty: the stored one is kept).
+    // (empty on Modify with both password boxes empty: the stored one is kept). The caller
+    // wipes newPassword.
     bool Validate(Save save, const std::string& previousId, std::string& newPassword);
     void ClearBoxes();
     void FitColumns();
