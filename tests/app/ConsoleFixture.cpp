@@ -84,8 +84,8 @@ void ConsoleTest::SetUp() {
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     oldCwd = fs::current_path();
     fs::current_path(dir / "ws");
-    SetEndProcessHook([](int code) {
-        ADD_FAILURE() << "the console ended the process with code " << code;
+    SetEndProcessHook([](int code, const std::string& reason) {
+        ADD_FAILURE() << "the console ended the process with code " << code << ": " << reason;
         std::abort();
     });
     ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
