@@ -138,8 +138,8 @@ std::string CZorvView::TakeInstanceGuard() {
         case Outcome::Refused:
             ui::ShowMessage(nullptr,
                             "The console cannot make sure that it runs only once:\n\n" + guard_->Problem() +
-                                ".\n\nAnother user could start a second console beside this one. Have the file "
-                                "or folder removed (it is not this account's), then start the console again.",
+                                ".\n\nAnother user could start a second console beside this one. Have the "
+                                "administrator remove it, then start the console again.",
                             "INSTANCE GUARD ERROR", ui::Icon::Stop);
             EndProcess(kStartFailed, guard_->Problem() + ": the console does not start unguarded");
         case Outcome::Unguarded: break;

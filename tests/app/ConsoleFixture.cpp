@@ -79,6 +79,7 @@ void ConsoleTest::SetUp() {
     fs::remove_all(dir);
     fs::create_directories(dir / "ws");
     fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);  // the guard's folder: ours alone, whatever the umask
     fs::create_directories(dir / "ws" / "DB");
     fs::copy_file(TemplateDatabase(), dir / "ws" / "DB" / "ZorvCons.db");
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);

@@ -65,6 +65,7 @@ protected:
         dir = fs::temp_directory_path() / ("zshutdown-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all);  // the guard's folder: ours alone, whatever the umask
     }
     void TearDown() override {
         if (heldPort >= 0) close(heldPort);
