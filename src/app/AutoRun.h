@@ -8,9 +8,9 @@
 // console is echoed on standard output as it comes.
 //
 // Exit code: 0 when devices were counted and the run ended; kFailed when the login failed,
-// the console ended early (another copy runs, ...: the reason is said), nothing was counted, an alarm other than the queue alarm stopped
-// the machine, or the run did not end within the time limit (real time: the demo runs on
-// the program clock).
+// the console ended early (another copy runs, ...: its reason is said), nothing was
+// counted, an alarm other than the queue alarm stopped the machine, or the run did not end
+// within the time limit (real time: the demo runs on the program clock).
 #include <QObject>
 #include <QTimer>
 #include <memory>

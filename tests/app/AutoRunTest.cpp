@@ -66,8 +66,8 @@ protected:
     // Runs the console with the password on its standard input; a run that has not ended
     // after limit is killed. Its standard output and error are read as a terminal shows
     // them, in one. inChild, when set, runs in the child just before the console starts.
-    Outcome Run(const std::string& id, const std::string& password, std::chrono::seconds limit = std::chrono::seconds(120),
-                const std::function<void()>& inChild = {}) {
+    Outcome Run(const std::string& id, const std::string& password,
+                std::chrono::seconds limit = std::chrono::seconds(120), const std::function<void()>& inChild = {}) {
         const fs::path out = ws.string() + ".out";
         int in[2];
         if (::pipe(in) != 0) return {};

@@ -319,7 +319,8 @@ TEST(InstanceGuard, TheDefaultPlaceIsAFolderOfThisUserAlone) {
         InstanceGuard g("ZorvTestGuard", "", tmp.dir);
         ASSERT_EQ(g.Acquire(), Outcome::Acquired) << g.Problem();
         EXPECT_EQ(g.Folder(), c.folder);
-        EXPECT_TRUE(std::filesystem::is_regular_file(c.folder + "/ZorvTestGuard-" + std::to_string(geteuid()) + ".lock"));
+        const std::string lock = c.folder + "/ZorvTestGuard-" + std::to_string(geteuid()) + ".lock";
+        EXPECT_TRUE(std::filesystem::is_regular_file(lock));
         struct stat st {};
         ASSERT_EQ(lstat(c.folder.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, geteuid());
