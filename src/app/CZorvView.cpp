@@ -41,23 +41,21 @@ using namespace console;
 using formstyle::Scaled;
 
 namespace {
-std::function<void(int)> g_endHook;
+std::function<void(int, const std::string&)> g_endHook;
 std::function<void(const std::string&)> g_logTap;
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
-void SetEndProcessHook(std::function<void(int)> hook) { g_endHook = std::move(hook); }
+void SetEndProcessHook(std::function<void(int, const std::string&)> hook) { g_endHook = std::move(hook); }
 void SetLogTap(std::function<void(const std::string&)> tap) { g_logTap = std::move(tap); }
 
 void EndProcess(int code, const std::string& reason) {
-    if (!reason.empty()) {
-        // One line, whatever line breaks the driver's message holds.
-        std::string line = reason;
-        for (char& c : line)
-            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-        std::fprintf(stderr, "zorvcons: %s\n", line.c_str());
-    }
-    if (g_endHook) g_endHook(code);
+    // One line, whatever line breaks the driver's message holds.
+    std::string line = reason;
+    for (char& c : line)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    if (!line.empty()) std::fprintf(stderr, "zorvcons: %s\n", line.c_str());
+    if (g_endHook) g_endHook(code, line);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
@@ -95,12 +93,7 @@ CZorvView::~CZorvView() {
 
 bool CZorvView::OnCreate() {
     // 2. Only one console per user.
-    guard_ = std::make_unique<platform::InstanceGuard>("ZorvControlSoftwareForKolvar7100");
-    CMainFrame* frame = frame_;
-    guard_->SetRaiseHandler([frame] {
-        if (auto* q = platform::UiQueue::Current()) q->Post(frame, CMainFrame::kComeToFront);
-    });
-    if (!guard_->Acquire()) EndProcess(0);
+    const std::string unguarded = TakeInstanceGuard();
 
     // 4.-5. Database and login.
     ConnectDatabaseAndLogin();
@@ -111,6 +104,7 @@ bool CZorvView::OnCreate() {
     startup_->show();
 
     logic_->LogLine("LOG > Startup Kolvar...\r\n");
+    if (!unguarded.empty()) logic_->LogLine("ERR > " + unguarded + "\r\n");
     LoadPicturesAndFonts();
     logic_->ReadRunningSettings();
     logic_->CreateLineController();
@@ -119,6 +113,42 @@ bool CZorvView::OnCreate() {
     // View > Production... and, for level 1, Handler > Socket changed...
     InstallProductionWindow(frame_, *logic_);
     return true;
+}
+
+std::string CZorvView::TakeInstanceGuard() {
+    using Outcome = platform::InstanceGuard::Outcome;
+    guard_ = std::make_unique<platform::InstanceGuard>("ZorvControlSoftwareForKolvar7100");
+    CMainFrame* frame = frame_;
+    guard_->SetRaiseHandler([frame] {
+        if (auto* q = platform::UiQueue::Current()) q->Post(frame, CMainFrame::kComeToFront);
+    });
+    std::error_code ec;
+    const std::string workspace = std::filesystem::current_path(ec).string();
+    switch (guard_->Acquire(workspace)) {
+        case Outcome::Acquired: return {};
+        case Outcome::OtherInstance: {
+            // The first copy comes to the front; the one who started this copy (a script,
+            // the unattended run) learns why nothing else happens.
+            const platform::InstanceGuard::Holder& other = guard_->Other();
+            std::string who = other.pid > 0 ? "process " + std::to_string(other.pid) : std::string();
+            if (!other.note.empty()) who += (who.empty() ? "" : ", ") + std::string("workspace ") + other.note;
+            EndProcess(0, "another copy of the console runs" + (who.empty() ? std::string() : " (" + who + ")") +
+                              "; it was asked to come to the front");
+        }
+        case Outcome::Refused:
+            ui::ShowMessage(nullptr,
+                            "The console cannot make sure that it runs only once:\n\n" + guard_->Problem() +
+                                ".\n\nAnother user could start a second console beside this one. Have the "
+                                "administrator remove it, then start the console again.",
+                            "INSTANCE GUARD ERROR", ui::Icon::Stop);
+            EndProcess(kStartFailed, guard_->Problem() + ": the console does not start unguarded");
+        case Outcome::Unguarded: break;
+    }
+    // The guard cannot be had at all: the console runs, but says that a second copy would
+    // not be stopped.
+    const std::string text = guard_->Problem() + ": the console runs unguarded, a second copy would not be stopped";
+    std::fprintf(stderr, "zorvcons: %s\n", text.c_str());
+    return text;
 }
 
 void CZorvView::showEvent(QShowEvent* e) {

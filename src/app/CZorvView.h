@@ -37,8 +37,9 @@ public:
 
     // Console window creation: guard, database and login, start-up window, settings, line
     // controller. False makes the creation fail. A second copy and a cancelled login end
-    // the process with code 0; a database that cannot be connected or read ends it with
-    // kStartFailed after its box and one line on standard error.
+    // the process with code 0; a database that cannot be connected or read, or a guard
+    // that another user could defeat, ends it with kStartFailed after its box and one line
+    // on standard error.
     bool OnCreate();
     // Console window destruction: saves the log, writes the work report, stops timers.
     // Runs once; later calls do nothing.
@@ -121,6 +122,10 @@ private:
     CColorStatic* AddField(console::ControlId id, const char* name);
     void Press(console::ControlId id);
 
+    // The single-instance guard. Ends the process for a second copy (code 0, a line on
+    // standard error) and for a guard that another user could defeat (its box, then
+    // kStartFailed); returns what to log when no guard can be had at all.
+    std::string TakeInstanceGuard();
     // Steps that later subsystems fill; each is called in its place of the start-up.
     void ConnectDatabaseAndLogin();
     void LoadPicturesAndFonts();
@@ -163,7 +168,8 @@ private:
 // Ends the process at once with the given code: nothing is released, nothing saved. A
 // non-empty reason is printed as one line on standard error first.
 [[noreturn]] void EndProcess(int code, const std::string& reason = {});
-// Tests: called in place of ending the process (it must not return).
-void SetEndProcessHook(std::function<void(int)> hook);
+// Called in place of ending the process, with the code and the reason (it must not
+// return): the unattended run and tests.
+void SetEndProcessHook(std::function<void(int, const std::string&)> hook);
 // The unattended run: sees each log line of the console as it is shown (null: none).
 void SetLogTap(std::function<void(const std::string&)> tap);

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/InstanceGuard.h"
 #include "programmer/FreePort.h"
 #include "records/DatabaseSettings.h"
 #include "records/Query.h"
@@ -63,8 +64,10 @@ protected:
     }
 
     // Runs the console with the password on its standard input; a run that has not ended
-    // after limit is killed.
-    Outcome Run(const std::string& id, const std::string& password, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    // after limit is killed. Its standard output and error are read as a terminal shows
+    // them, in one. inChild, when set, runs in the child just before the console starts.
+    Outcome Run(const std::string& id, const std::string& password,
+                std::chrono::seconds limit = std::chrono::seconds(120), const std::function<void()>& inChild = {}) {
         const fs::path out = ws.string() + ".out";
         int in[2];
         if (::pipe(in) != 0) return {};
@@ -74,13 +77,15 @@ protected:
             ::close(in[1]);
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);
+            ::dup2(fd, 2);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             // A runtime folder of its own: the single-instance lock of a console that
             // another test runs meanwhile is not this one's.
-            const fs::path runtime = ws / "runtime";
+            const fs::path runtime = Runtime();
             fs::create_directories(runtime);
             fs::permissions(runtime, fs::perms::owner_all);
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            if (inChild) inChild();
             ::execl(ZORV_BIN "/zorvcons", "zorvcons", "--workspace", ws.c_str(), "--autorun", id.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
@@ -150,6 +155,8 @@ protected:
         fs::current_path(fs::temp_directory_path());
         return static_cast<int>(rows.size());
     }
+
+    fs::path Runtime() const { return ws / "runtime"; }
 
     fs::path ws;
     pid_t pgsim = 0;
@@ -235,6 +242,41 @@ TEST_F(AutoRunTest, OverTheSerialLineAloneRunsWithoutAWorkProject) {
     EXPECT_GT(none.code, 0) << none.out;
     EXPECT_NE(none.out.find("autorun: failed: no link to the programmer: the serial port did not open"),
               std::string::npos) << none.out;
+}
+
+// Another copy of the console runs: the unattended run fails at once, saying which copy
+// runs and where (its standard error says the same).
+TEST_F(AutoRunTest, AnotherCopyFailsTheRunSayingWhichCopyRuns) {
+    fs::create_directories(Runtime());
+    platform::InstanceGuard first("ZorvControlSoftwareForKolvar7100", Runtime().string());
+    ASSERT_EQ(first.Acquire("/var/lib/zorvcons"), platform::InstanceGuard::Outcome::Acquired);
+    const Outcome o = Run("demo", "kolvar7100");
+    EXPECT_EQ(o.code, 3) << o.out;
+    const std::string which =
+        "another copy of the console runs (process " + std::to_string(getpid()) + ", workspace /var/lib/zorvcons)";
+    EXPECT_NE(o.out.find("zorvcons: " + which), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("autorun: failed: " + which), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("LOG >"), std::string::npos) << o.out;  // the second copy logs nothing
+}
+
+// Qt's own notes (the offscreen plugin's "This plugin does not support ...", the runtime
+// folder's warnings) are not mixed into what the operator reads; the trace channel has
+// them.
+TEST_F(AutoRunTest, QtsOwnNotesStayOutOfTheOutput) {
+    const fs::path trace = ws.string() + ".trace";
+    const Outcome o = Run("demo", "kolvar7100", std::chrono::seconds(120), [this, trace] {
+        fs::permissions(Runtime(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);  // Qt notes 0755
+        ::setenv("ZORV_TRACE", trace.c_str(), 1);
+    });
+    const std::string traced = Read(trace);
+    fs::remove(trace);
+    ASSERT_EQ(o.code, 0) << o.out;
+    for (const char* note : {"This plugin does not support", "QStandardPaths"})
+        EXPECT_EQ(o.out.find(note), std::string::npos) << note << "\n" << o.out;
+    EXPECT_NE(o.out.find("LOG > Startup Kolvar..."), std::string::npos) << o.out;  // the console's own lines stay
+    EXPECT_NE(traced.find("QT      >> This plugin does not support"), std::string::npos);
+    EXPECT_NE(traced.find("QT      >> QStandardPaths: wrong permissions on runtime directory"), std::string::npos);
 }
 
 }  // namespace

@@ -79,13 +79,14 @@ void ConsoleTest::SetUp() {
     fs::remove_all(dir);
     fs::create_directories(dir / "ws");
     fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);  // the guard's folder: ours alone, whatever the umask
     fs::create_directories(dir / "ws" / "DB");
     fs::copy_file(TemplateDatabase(), dir / "ws" / "DB" / "ZorvCons.db");
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     oldCwd = fs::current_path();
     fs::current_path(dir / "ws");
-    SetEndProcessHook([](int code) {
-        ADD_FAILURE() << "the console ended the process with code " << code;
+    SetEndProcessHook([](int code, const std::string& reason) {
+        ADD_FAILURE() << "the console ended the process with code " << code << ": " << reason;
         std::abort();
     });
     ui::SetAnswerHook([](const std::string& text, const std::string& caption) {

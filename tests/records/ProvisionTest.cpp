@@ -97,7 +97,7 @@ TEST(ProvisionCommand, MakesTheDefaultDatabaseOfAWorkspace) {
     struct stat st {};
     ASSERT_EQ(stat((ws + "/DB/ZorvCons.db").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(WEXITSTATUS(std::system((run + " 2>/dev/null").c_str())), 2);  // tables exist
+    EXPECT_EQ(WEXITSTATUS(std::system((run + " 2>/dev/null").c_str())), 4);  // tables exist
 
     // The handler's own connection string (with NoCreat=1) reaches the new file.
     const std::string cwd = std::filesystem::current_path();
@@ -113,7 +113,7 @@ TEST(ProvisionCommand, MakesTheDefaultDatabaseOfAWorkspace) {
     EXPECT_EQ(WEXITSTATUS(std::system(("'" ZORV_PROVISION "' --connection 'DRIVER={SQLite3};Database=" + ws +
                                         "/nowhere/x/../../DB/ZorvCons.db;NoCreat=1;' --bogus 2>/dev/null")
                                            .c_str())),
-              1);
+              2);  // a wrong command line, told apart from "tables exist"
 }
 
 }  // namespace
