@@ -3,7 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "ConsoleFixture.h"
+#include "app/console/ProgrammingCycle.h"
 #include "app/console/ConsoleIds.h"
 #include "common/Types.h"
 #include "widgets/MessageBox.h"
@@ -73,6 +76,40 @@ TEST_F(ExitTest, AltXPressesExitAlsoWhenTheButtonShowsItsPicture) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "EXIT");
+}
+
+// Exit while the records database is locked by another program: the work report cannot be
+// written, and the box says that the counts are kept for the next start.
+TEST_F(ExitTest, WithTheDatabaseLockedTheBoxSaysTheCountsAreKeptForTheNextStart) {
+    Start();
+    Ready();
+    line.state = LINE_READY;
+    ConsoleLogic& logic = view->Logic();
+    ASSERT_TRUE(logic.Journal().IsOpen()) << LogText();
+    logic.Running().options |= OPT_REMOTE_LINK;
+    logic.OnDeviceReported("KV24C16");
+    logic.Project() = {true, "A123", "KV24C16", "1FE0", "A123.eprj"};
+    ASSERT_TRUE(logic.OpenWorkReportRow());
+    logic.SetZifState(ZIF_PROGRAMMING);
+    logic.Cycle().OnOperationResult(true, "oprGood");
+    for (int i = 0; i < 100 && logic.Journal().Pending() > 0; ++i) {
+        clock->Settle();
+        Pump();
+    }
+    ASSERT_EQ(logic.Day().pass, 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "ws" / "DB" / "ZorvCons.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    answer = ui::Answer::Ok;
+    ClickExit();
+    app.reset();  // the window's destruction writes the work report
+    frame = nullptr;
+    view = nullptr;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, "ZorvCons");
+    EXPECT_EQ(boxes[1].text, CZorvView::kCountsKeptText);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "../SmallTmpfs.h"
 #include "WorkTestSupport.h"
 #include "app/console/ProgrammingCycle.h"
 #include "records/Statements.h"
@@ -194,6 +195,47 @@ TEST_F(JournalConsoleTest, AJournalDiskRunningFullShowsInTheStatusBar) {
     logic->SetupDisplayControls();
     EXPECT_NE(form.warnings.find("JOURNAL DISK LOW"), std::string::npos) << form.warnings;
     EXPECT_NE(form.LogText().find("ERR > Device journal: only "), std::string::npos);
+}
+
+// A journal whose disk is full: the devices are still counted (the handler goes on), the
+// console says once that it cannot write and the status bar shows it until a commit
+// succeeds again.
+TEST_F(JournalConsoleTest, AFullJournalDiskStopsNoCountAndIsShown) {
+    SmallTmpfs disk("256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small tmpfs";
+    logic.reset();
+    form = RecordingForm();
+    logic = std::make_unique<ConsoleLogic>(form);
+    logic->SetLineStatus(&line);
+    logic->SetQuery(query.get());
+    logic->Running().timings.PgmTimeout = 20;
+    ASSERT_TRUE(logic->Journal().Open(disk.Dir() + "/journal/devices.db"));
+    LinkWithDevice();
+    ASSERT_EQ(Apply(Dialog()), 1);
+    Program(true);
+    Committed();
+    ASSERT_TRUE(disk.Fill());
+    int counted = 1;
+    for (int i = 0; i < 200 && logic->Journal().WarningText().empty(); ++i) {
+        Program(true);
+        Committed();
+        ++counted;
+    }
+    EXPECT_EQ(logic->Day().pass, counted);
+    EXPECT_EQ(logic->Journal().WarningText(), "DEVICE JOURNAL NOT WRITING");
+    logic->SetupDisplayControls();
+    EXPECT_NE(form.warnings.find("DEVICE JOURNAL NOT WRITING"), std::string::npos) << form.warnings;
+    Program(true);
+    Committed();
+    int errors = 0;
+    for (const auto& e : form.log) errors += e.text.rfind("ERR > Device journal: a device could not be written", 0) == 0;
+    EXPECT_EQ(errors, 1);
+    // Room again: the next commit clears the warning.
+    fs::remove(disk.Dir() + "/filler");
+    Program(false);
+    Committed();
+    EXPECT_EQ(logic->Journal().WarningText(), "");
+    EXPECT_EQ(logic->Day().pass + logic->Day().fail, counted + 2);
 }
 
 // A simulated step is kept in the journal as skipped and counts nothing.

@@ -228,6 +228,17 @@ void ConsoleJournal::Maintain() {
     if (!journal_) return;
     const int64_t cutoffMs = console_.Dates().UnixMs() - static_cast<int64_t>(days_) * kMsPerDay;
     journal_->Prune(journal::DeviceJournal::UtcText(cutoffMs));
+    CheckDisk();
+}
+
+void ConsoleJournal::CheckDiskIfDue() {
+    const uint32_t now = platform::NowMs();
+    if (journal_ && now - lastDiskCheckMs_ >= kDiskCheckMs) CheckDisk();
+}
+
+void ConsoleJournal::CheckDisk() {
+    if (!journal_) return;
+    lastDiskCheckMs_ = platform::NowMs();
     freeBytes_ = journal_->FreeBytes();
     const bool low = freeBytes_ >= 0 && freeBytes_ < minFreeBytes_;
     if (low && !diskLow_)

@@ -79,6 +79,9 @@ public:
 
     // Prunes old records and looks at the free space: at start-up and at each run's end.
     void Maintain();
+    // The free space, looked at once a minute during a run (a run can fill a disk).
+    void CheckDiskIfDue();
+    static constexpr uint32_t kDiskCheckMs = 60000;
     // The status bar's warning: empty, or the journal's disk running full, or the journal
     // not writing.
     std::string WarningText() const;
@@ -97,6 +100,7 @@ private:
         Count count = Count::None;
     };
     void Apply(const Handed& h, const Outcome& o);
+    void CheckDisk();
 
     ConsoleLogic& console_;
     std::string handler_;
@@ -111,4 +115,5 @@ private:
     bool writeFailed_ = false;                 // a commit was refused (until one succeeds)
     bool diskLow_ = false;
     int64_t freeBytes_ = -1;
+    uint32_t lastDiskCheckMs_ = 0;
 };
