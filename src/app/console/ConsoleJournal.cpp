@@ -43,7 +43,7 @@ ConsoleJournal::~ConsoleJournal() {
     if (auto* q = platform::UiQueue::Current()) q->Forget(this);
 }
 
-bool ConsoleJournal::Open(const std::string& path) {
+bool ConsoleJournal::Open(const std::string& path, bool writerThread) {
     Close();
     handler_ = settings::keys::JournalHandler.Read();
     if (handler_.empty()) handler_ = HostName();
@@ -58,14 +58,16 @@ bool ConsoleJournal::Open(const std::string& path) {
     }
     journal_ = std::move(j);
     writer_ = std::make_unique<journal::JournalWriter>(*journal_);
-    writer_->Start([this](const journal::JournalWriter::Written& w) {
+    auto done = [this](const journal::JournalWriter::Written& w) {
         {
             std::lock_guard<std::mutex> lock(m_);
             outcomes_[w.ticket] = Outcome{w.ok, w.record.seq, w.error};
         }
         if (forwarder_ && w.ok) forwarder_->Wake();
         if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_JOURNAL_WRITTEN, w.ticket);
-    });
+    };
+    if (writerThread) writer_->Start(done);
+    else writer_->SetDone(done);
     return true;
 }
 
@@ -126,6 +128,10 @@ void ConsoleJournal::Flush() {
     if (!writer_ || handed_.empty()) return;
     writer_->WaitWritten(handed_.back().ticket, kFlushWaitMs);
     TakeWritten();
+}
+
+bool ConsoleJournal::WaitForCommits(int64_t timeoutMs) {
+    return !writer_ || handed_.empty() || writer_->WaitWritten(handed_.back().ticket, timeoutMs);
 }
 
 size_t ConsoleJournal::Pending() const { return handed_.size(); }

@@ -42,9 +42,10 @@ public:
     ConsoleJournal& operator=(const ConsoleJournal&) = delete;
 
     // Opens the journal of the workspace with the [JOURNAL] settings and starts its
-    // writer. False, with one error line, when it cannot be opened: the console then
+    // writer (writerThread false: each commit runs on the caller's thread, for a
+    // comparison). False, with one error line, when it cannot be opened: the console then
     // counts as it did without a journal.
-    bool Open(const std::string& path = journal::DeviceJournal::kDefaultPath);
+    bool Open(const std::string& path = journal::DeviceJournal::kDefaultPath, bool writerThread = true);
     // Commits what was handed over and stops the writer and the forwarder.
     void Close();
     bool IsOpen() const { return journal_ != nullptr; }
@@ -59,6 +60,8 @@ public:
     void TakeWritten();
     // Waits for the commits under way (bounded) and counts them.
     void Flush();
+    // Waits for the commits under way, at most timeoutMs of real time, without counting.
+    bool WaitForCommits(int64_t timeoutMs);
     // Records handed over and not counted yet.
     size_t Pending() const;
 
