@@ -114,7 +114,9 @@ public:
 
 // The console's logic with its journal in a scratch workspace, the UI queue on this thread.
 struct Console {
-    explicit Console(bool writerThread) : folder(NewFolder()) {
+    explicit Console(bool writerThread) : folder(NewFolder()), oldCwd(std::filesystem::current_path()) {
+        // The console writes into its workspace (the socket's wear file): the scratch folder.
+        std::filesystem::current_path(folder);
         settings::SetProfilePath(folder + "/ZorvCons.ini");
         queue.BindToCurrentThread();
         platform::UiQueue::SetCurrent(&queue);
@@ -125,9 +127,11 @@ struct Console {
     ~Console() {
         logic.reset();
         platform::UiQueue::SetCurrent(nullptr);
+        std::filesystem::current_path(oldCwd);
         std::filesystem::remove_all(folder);
     }
     std::string folder;
+    std::filesystem::path oldCwd;
     platform::UiQueue queue;
     NullForm form;
     std::unique_ptr<ConsoleLogic> logic;

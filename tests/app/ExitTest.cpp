@@ -78,8 +78,10 @@ TEST_F(ExitTest, AltXPressesExitAlsoWhenTheButtonShowsItsPicture) {
     EXPECT_EQ(boxes[0].caption, "EXIT");
 }
 
-// Exit while the records database is locked by another program: the work report cannot be
-// written, and the box says that the counts are kept for the next start.
+// The end (after Exit's OK the window is destroyed) while the records database is locked by
+// another program: the work report cannot be written, and the box says that the counts are
+// kept for the next start. (The window is destroyed here without the Exit command, whose
+// OK would also end the test program's event loop.)
 TEST_F(ExitTest, WithTheDatabaseLockedTheBoxSaysTheCountsAreKeptForTheNextStart) {
     Start();
     Ready();
@@ -101,15 +103,14 @@ TEST_F(ExitTest, WithTheDatabaseLockedTheBoxSaysTheCountsAreKeptForTheNextStart)
     ASSERT_EQ(sqlite3_open((dir / "ws" / "DB" / "ZorvCons.db").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     answer = ui::Answer::Ok;
-    ClickExit();
     app.reset();  // the window's destruction writes the work report
     frame = nullptr;
     view = nullptr;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].caption, "ZorvCons");
-    EXPECT_EQ(boxes[1].text, CZorvView::kCountsKeptText);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZorvCons");
+    EXPECT_EQ(boxes[0].text, CZorvView::kCountsKeptText);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ std::string HostName() {
 // and they follow at the next write).
 constexpr int64_t kFlushWaitMs = 5000;
 constexpr int64_t kMsPerDay = 86400000;
+// How long the end waits for the device table to take the last records.
+constexpr int kDrainWaitMs = 2000;
 
 }  // namespace
 
@@ -76,6 +78,9 @@ void ConsoleJournal::Close() {
         writer_->Stop();  // commits what was handed over
         TakeWritten();
     }
+    // The last devices reach the device table now rather than at the next start, unless
+    // the records database does not take them.
+    if (forwarder_ && journal_) forwarder_->Drain(journal_->LastSeq(), kDrainWaitMs);
     forwarder_.reset();
     writer_.reset();
     journal_.reset();

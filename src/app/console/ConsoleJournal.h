@@ -107,7 +107,7 @@ private:
 
     ConsoleLogic& console_;
     std::string handler_;
-    int32_t days_ = 90;
+    int32_t days_ = 30;
     int64_t minFreeBytes_ = 0;
     std::unique_ptr<journal::DeviceJournal> journal_;
     std::unique_ptr<journal::JournalWriter> writer_;
