@@ -8,7 +8,9 @@
 
 #include "../SmallTmpfs.h"
 #include "WorkTestSupport.h"
+#include "app/console/ConsoleLink.h"
 #include "app/console/ProgrammingCycle.h"
+#include "programmer/Site.h"
 #include "records/Statements.h"
 #include "settings/Keys.h"
 
@@ -236,6 +238,23 @@ TEST_F(JournalConsoleTest, AFullJournalDiskStopsNoCountAndIsShown) {
     Committed();
     EXPECT_EQ(logic->Journal().WarningText(), "");
     EXPECT_EQ(logic->Day().pass + logic->Day().fail, counted + 2);
+}
+
+// The serial number the programmer reported (its serialization) goes with the device it
+// programmed; a failed device has none.
+TEST_F(JournalConsoleTest, ADeviceKeepsTheSerialNumberTheProgrammerReported) {
+    logic->CreateProgrammerClient();
+    ASSERT_NE(logic->Link().Site(), nullptr);
+    logic->Link().Site()->DispatchReply("devserialnumber: Incremental\\*/n\\*/00001000");
+    Program(true);
+    Committed();
+    logic->Link().Site()->DispatchReply("devserialnumber: Incremental\\*/n\\*/00001001");
+    Program(false);
+    Committed();
+    const std::vector<journal::DeviceRecord> records = logic->Journal().Journal()->ReadAfter(0, 10);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].serial, "00001000");
+    EXPECT_EQ(records[1].serial, "");
 }
 
 // A simulated step is kept in the journal as skipped and counts nothing.
