@@ -105,6 +105,7 @@ bool CZorvView::OnCreate() {
 
     logic_->LogLine("LOG > Startup Kolvar...\r\n");
     if (!unguarded.empty()) logic_->LogLine("ERR > " + unguarded + "\r\n");
+    OpenDeviceJournal();
     LoadPicturesAndFonts();
     logic_->ReadRunningSettings();
     logic_->CreateLineController();
@@ -149,6 +150,14 @@ std::string CZorvView::TakeInstanceGuard() {
     const std::string text = guard_->Problem() + ": the console runs unguarded, a second copy would not be stopped";
     std::fprintf(stderr, "zorvcons: %s\n", text.c_str());
     return text;
+}
+
+void CZorvView::OpenDeviceJournal() {
+    ConsoleJournal& journal = logic_->Journal();
+    if (!journal.Open()) return;
+    if (query_) journal.RecoverWorkReport(*query_);
+    journal.Maintain();
+    journal.StartDeviceTable(connection_);
 }
 
 void CZorvView::showEvent(QShowEvent* e) {
@@ -229,7 +238,11 @@ void CZorvView::OnDestroyWindow() {
     if (windowDestroyed_) return;
     windowDestroyed_ = true;
     if (logView_) logView_->SaveToDailyLog();
-    if (logic_->LinkInUse() && logic_->ProjectLoaded()) logic_->UpdateWorkReport();
+    if (logic_->LinkInUse() && logic_->ProjectLoaded() && !logic_->UpdateWorkReport() &&
+        logic_->WorkReportBehind() && logic_->Journal().IsOpen() && !ending_) {
+        // Exit with the records database unreachable or locked: nothing is lost.
+        ui::ShowMessage(this, kCountsKeptText, "ZorvCons", ui::Icon::Information);
+    }
     if (auto* q = platform::UiQueue::Current()) {
         for (uint32_t t : {msg::CYCLE_TIMER, msg::SERIALINTERVAL_TIMER, msg::REMOTEINTERVAL_TIMER})
             q->KillTimer(logic_.get(), t);
@@ -270,6 +283,7 @@ void CZorvView::ConnectDatabaseAndLogin() {
         EndProcess(kStartFailed, "no records database " + missing + " in the workspace " + workspace +
                                      ": make it with zorv-provision (see zorv-provision --help)");
     }
+    connection_ = connection;
     std::string failure;
     switch (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get(), &failure)) {
         case records::ui::StartupResult::Proceed: break;

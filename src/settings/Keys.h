@@ -105,6 +105,17 @@ inline constexpr IntKey InputTube{"INSIGHT", "InputTube", 0};
 inline constexpr IntKey TubeVoice{"INSIGHT", "TubeVoice", 0};
 inline constexpr IntKey Recorder{"INSIGHT", "Recorder", 1};
 
+// Linux: [JOURNAL], the device journal (journal/devices.db in the workspace). Days: how
+// long a record is kept once the work report and every forwarder have it; MinFreeMB: the
+// status bar warns when the journal's disk has less room left; Handler: the handler's name
+// in every record, unique in a fleet (the device table's key is the name and the
+// record's number), empty for the machine's host name; DeviceTable: 0 keeps the records
+// out of the records database's device table.
+inline constexpr IntKey JournalDays{"JOURNAL", "Days", 30};
+inline constexpr IntKey JournalMinFreeMB{"JOURNAL", "MinFreeMB", 500};
+inline constexpr TextKey JournalHandler{"JOURNAL", "Handler", "", 65};
+inline constexpr IntKey JournalDeviceTable{"JOURNAL", "DeviceTable", 1};
+
 }  // namespace keys
 
 // Name of this machine's loopback interface, the default of [REMOTELIB] ADDRESS.
