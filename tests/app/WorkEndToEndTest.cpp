@@ -102,13 +102,19 @@ protected:
         const uint32_t start = platform::NowMs();
         const auto realEnd = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         int stalledAt = -1;  // pgsim's program frames when the programmer fell silent
+        int silences = 0;    // faults pgsim has injected on purpose, seen so far
         while (!pred()) {
             if (platform::NowMs() - start > maxSimMs || std::chrono::steady_clock::now() > realEnd) return false;
             queue->ProcessPending();
             if (stalledAt >= 0 && ProgramFramesReceived() > stalledAt) stalledAt = -1;
             if (WaitingForTheProgrammer() && stalledAt < 0) {
-                if (!WaitReal([&] { return !WaitingForTheProgrammer(); }, silentOk ? 1000 : 10000)) {
-                    if (!silentOk) return false;
+                // The programmer is silent only when pgsim says it injected its fault: a slow
+                // answer on a loaded machine must not be taken for silence.
+                const bool answered = WaitReal(
+                    [&] { return !WaitingForTheProgrammer() || (silentOk && InjectedFaults() > silences); }, 10000);
+                if (!answered) return false;
+                if (WaitingForTheProgrammer() && silentOk && InjectedFaults() > silences) {
+                    silences = InjectedFaults();
                     stalledAt = ProgramFramesReceived();
                 }
                 continue;
@@ -121,6 +127,12 @@ protected:
         if (pgsimCounts.empty()) return 0;
         auto c = PgsimCounts();
         return c["programframes"];
+    }
+    // The faults pgsim has injected so far (a frame left unanswered, a result cut short).
+    int InjectedFaults() const {
+        if (pgsimCounts.empty()) return 0;
+        auto c = PgsimCounts();
+        return c["faults"];
     }
     // pgsim on the serial line, started here as the demo script does (the console starts
     // no programmer application for the serial line); returns once its pty link exists.
