@@ -28,10 +28,6 @@ public:
     void OnModify();
     void OnDelete();
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     enum class Save { Add, Modify };
 
@@ -43,7 +39,6 @@ private:
     // (empty on Modify with both password boxes empty: the stored one is kept).
     bool Validate(Save save, const std::string& previousId, std::string& newPassword);
     void ClearBoxes();
-    void FitColumns();
     void Refuse(const char* text, const char* caption = "INPUT ERROR");
 
     CQuery& query_;

@@ -15,6 +15,7 @@
 #include "common/Types.h"
 #include "settings/Keys.h"
 #include "settings/ui/SerialPorts.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -82,6 +83,9 @@ GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* par
     commLayout->addWidget(serialPortLabel_, 5, 0);
     commLayout->addWidget(serialPort_, 5, 1);
     commLayout->setColumnStretch(1, 1);
+    ::ui::NameAfter(remotePort_, remotePortLabel_);
+    ::ui::NameAfter(address_, addressLabel_);
+    ::ui::NameAfter(serialPort_, serialPortLabel_);
 
     auto* actionFrame = new QGroupBox("Action", this);
     verify_ = Named(new QRadioButton("Verify", actionFrame), "verify");
@@ -93,6 +97,7 @@ GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* par
     auto* handlerLabel = new QLabel("Handler", this);
     handler_ = Named(new QLineEdit(this), "handler");
     handler_->setMaxLength(static_cast<int>(keys::Handler.size - 1));
+    ::ui::NameAfter(handler_, handlerLabel);
     auto* save = Named(new QPushButton("&Save", this), "generalSave");
 
     auto* top = new QHBoxLayout;
