@@ -136,17 +136,14 @@ void Chart::ZoomBy(double factor, double anchorX) {
     intent_ = Intent::Free;
 }
 
-void Chart::ZoomIn() {
+double Chart::StepAnchorX() const {
     const double alarmX = XOf(trace_.alarmMs);
     const bool alarmInView = alarmX >= PlotLeft() && alarmX <= PlotRight();
-    ZoomBy(kZoomStep, alarmInView ? alarmX : (PlotLeft() + PlotRight()) / 2.0);
+    return alarmInView ? alarmX : (PlotLeft() + PlotRight()) / 2.0;
 }
 
-void Chart::ZoomOut() {
-    const double alarmX = XOf(trace_.alarmMs);
-    const bool alarmInView = alarmX >= PlotLeft() && alarmX <= PlotRight();
-    ZoomBy(1 / kZoomStep, alarmInView ? alarmX : (PlotLeft() + PlotRight()) / 2.0);
-}
+void Chart::ZoomIn() { ZoomBy(kZoomStep, StepAnchorX()); }
+void Chart::ZoomOut() { ZoomBy(1 / kZoomStep, StepAnchorX()); }
 
 void Chart::FitWhole() {
     intent_ = Intent::Whole;

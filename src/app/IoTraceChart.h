@@ -110,6 +110,8 @@ private:
     int TopBand() const;
     int ContentHeight(int signalRow) const;
     void SetZoomAt(double zoom, double anchorMs, double anchorX);
+    // Where a zoom step keeps its place: the alarm when in view, else the plot's middle.
+    double StepAnchorX() const;
     void UpdateBars();
     void ApplyIntent();
     const std::vector<StepLabel>& Labels(int row) const;

@@ -13,6 +13,7 @@
 #include "AccessibleWalk.h"
 #include "ConsoleFixture.h"
 #include "app/IoTraceView.h"
+#include "app/StartupWindow.h"
 #include "app/console/ConsoleIds.h"
 #include "line/IoTrace.h"
 #include "programmer/ui/CWorkProjectDlg.h"
@@ -168,6 +169,12 @@ const WindowCase kWindows[] = {
     {"About", [](AccessibilityWalk& t) {
          t.StartConsole();
          return t.WalkModal(ID_APP_ABOUT);
+     }},
+    {"StartupWindow",
+     [](AccessibilityWalk& t) {
+         t.StartConsole();
+         StartupWindow startup(t.frame);
+         return t.WalkShown(&startup);
      }},
 };
 

@@ -125,6 +125,14 @@ TEST_F(TraceWindow, CtrlWheelZoomsAroundTheMouseAndThePlainWheelScrollsTheTime) 
     const double left = chart->MsAt(chart->PlotLeft());
     wheel(120, Qt::NoModifier);
     EXPECT_LT(chart->MsAt(chart->PlotLeft()), left);  // back in time
+    // The arrow keys too, and a resize keeps the place the operator scrolled to.
+    const double before = chart->MsAt(chart->PlotLeft());
+    QTest::keyClick(chart, Qt::Key_Left);
+    const double scrolled = chart->MsAt(chart->PlotLeft());
+    EXPECT_LT(scrolled, before);
+    view->resize(view->width() - 100, view->height());
+    Settle();
+    EXPECT_NEAR(chart->MsAt(chart->PlotLeft()), scrolled, 1.0 / chart->Zoom() + 1e-6);
 }
 
 TEST_F(TraceWindow, TheTimeAxisCountsFromTheAlarmWithLabelsThatKeepApart) {

@@ -1,13 +1,12 @@
 // The console at 150 % scaling on the bench PC's 1280 x 1024 screen: the frame fits the
 // screen's available area, and the right column and the simulation notice are inside it;
 // the alarm trace window fits it too and opens with the alarm in view; the work report's
-// and the member page's columns show their texts whole.
+// columns show their texts whole.
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <cstdlib>
@@ -136,34 +135,8 @@ TEST_F(ConsoleTest, At150PercentTheWorkReportShowsItsColumnsWhole) {
     ASSERT_TRUE(EntryEnabledWhenOpened(frame, console::ID_WORK_REPORT));
     frame->MenuAction(console::ID_WORK_REPORT)->trigger();
     Pump();
-    EXPECT_EQ(cut, QStringList());
+    EXPECT_EQ(cut.join("; ").toStdString(), "");
     EXPECT_EQ(columns, client);
-}
-
-TEST_F(ConsoleTest, At150PercentTheMemberPageShowsItsColumnsWhole) {
-    Start();
-    Ready();
-    ASSERT_TRUE(records::InsertMember(*view->Logic().Query(),
-                                      records::MemberRow{"admin2", std::string("x"), "Supervisor", std::string("9"), 1}));
-    view->Logic().Member().level = 1;
-    QStringList cut;
-    int rows = 0;
-    WhileModal([&](QWidget* dlg) {
-        auto* tabs = dlg->findChild<QTabWidget*>("tabs");
-        ASSERT_NE(tabs, nullptr);
-        tabs->setCurrentIndex(2);
-        Settle();
-        auto* list = dlg->findChild<QTableWidget*>("memberList");
-        ASSERT_NE(list, nullptr);
-        rows = list->rowCount();
-        cut = records::test::CutCells(list);
-        Shoot(dlg, "member-page-150-percent.png");
-    });
-    ASSERT_TRUE(EntryEnabledWhenOpened(frame, console::ID_GENERAL_OPTIONS));
-    frame->MenuAction(console::ID_GENERAL_OPTIONS)->trigger();
-    Pump();
-    EXPECT_EQ(rows, 2);
-    EXPECT_EQ(cut, QStringList());
 }
 
 }  // namespace

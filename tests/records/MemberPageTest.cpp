@@ -149,7 +149,7 @@ TEST_P(MemberPageTest, ColumnsShowTheirTextsWhole) {
     for (int width : {480, 520, 640}) {
         page_->resize(width, 360);
         for (int i = 0; i < 10; ++i) QApplication::processEvents();
-        EXPECT_EQ(CutCells(List()), QStringList()) << width;
+        EXPECT_EQ(CutCells(List()).join("; ").toStdString(), "") << width;
         EXPECT_EQ(ColumnsWidth(List()), List()->viewport()->width()) << width;
     }
 }

@@ -368,7 +368,7 @@ TEST_P(WorkReportDialogTest, ColumnsShowTheirTextsWholeAndKeepTheirProportionsWi
     d.OnSearch();
     Settle();
     auto* list = Child<QTableWidget>(d, "reportList");
-    EXPECT_EQ(CutCells(list), QStringList());
+    EXPECT_EQ(CutCells(list).join("; ").toStdString(), "");
     EXPECT_EQ(ColumnsWidth(list), list->viewport()->width());
 
     d.resize(1800, 560);
@@ -393,7 +393,7 @@ TEST_P(WorkReportDialogTest, ColumnsFitAgainWhenTheScrollBarAppears) {
     Settle();
     auto* list = Child<QTableWidget>(d, "reportList");
     ASSERT_TRUE(list->verticalScrollBar()->isVisible());
-    EXPECT_EQ(CutCells(list), QStringList());
+    EXPECT_EQ(CutCells(list).join("; ").toStdString(), "");
     EXPECT_EQ(ColumnsWidth(list), list->viewport()->width());
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }

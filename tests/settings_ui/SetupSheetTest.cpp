@@ -7,8 +7,10 @@
 
 #include "SheetFixture.h"
 #include "TestDatabase.h"
+#include "WidgetSupport.h"
 #include "common/DailyLog.h"
 #include "records/Query.h"
+#include "records/Statements.h"
 #include "settings/Keys.h"
 
 using namespace sheet_test;
@@ -67,6 +69,28 @@ TEST_F(SheetTest, LevelOneGetsGeneralTimesAndMemberAndTheTabsSwitchPages) {
     EXPECT_FALSE(Control<QWidget>("handler")->isVisible());
     ShowTab("Member ");
     EXPECT_TRUE(Control<QWidget>("memberList")->isVisible());
+    sheet.reset();
+    dailylog::SetBaseFolder(".");
+}
+
+// The member page as the sheet shows it, third of its tabs: its columns hold the level
+// "Admin.", the names and the headings whole.
+TEST_F(SheetTest, TheMemberPagesColumnsShowTheirTextsWhole) {
+    records::test::TestDatabase db(records::test::Engine::SQLite);
+    ASSERT_TRUE(db.Ready()) << db.SkipReason();
+    dailylog::SetBaseFolder(db.Folder());
+    records::CQuery q;
+    ASSERT_EQ(q.Connect(db.ConnectionString()), 1);
+    ASSERT_TRUE(records::InsertMember(q, records::MemberRow{"demo", std::string("x"), "Demo Operator", "0001", 1}));
+    ASSERT_TRUE(records::InsertMember(q, records::MemberRow{"lee", std::string("y"), "Lee Min-ho", "0007", 0}));
+    Open(true, &q);
+    ShowTab("Member ");
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    auto* list = Control<QTableView>("memberList");
+    EXPECT_EQ(records::test::CutCells(list).join("; ").toStdString(), "");
+    // The columns reach the list's right edge (past it, with a sideways scroll bar, only
+    // when the sheet is too narrow for the texts).
+    EXPECT_GE(records::test::ColumnsWidth(list), list->viewport()->width());
     sheet.reset();
     dailylog::SetBaseFolder(".");
 }
