@@ -10,10 +10,10 @@
 namespace ui {
 
 ColumnFitter::ColumnFitter(QTableView* view, std::vector<int> weights)
-    : QObject(view), view_(view), weights_(std::move(weights)) {
+    : QObject(view), view_(view), viewObject_(view), viewport_(view->viewport()), weights_(std::move(weights)) {
     view_->horizontalHeader()->setStretchLastSection(false);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     view_->installEventFilter(this);
     if (QAbstractItemModel* m = view_->model()) {
         for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -102,10 +102,11 @@ void ColumnFitter::FitLater() {
 }
 
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+    // Only pointers are compared here: events still come while the view is being destroyed.
+    if (watched == viewport_ && event->type() == QEvent::Resize) {
         const auto* r = static_cast<QResizeEvent*>(event);
         if (r->size().width() != r->oldSize().width()) Fit();
-    } else if (watched == view_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+    } else if (watched == viewObject_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
                                     event->type() == QEvent::Show)) {
         FitLater();
     }

@@ -39,6 +39,8 @@ private:
     void FitLater();
 
     QTableView* view_;
+    QObject* viewObject_;  // the view and its viewport, as plain objects for the event filter
+    QObject* viewport_;
     std::vector<int> weights_;
     bool pending_ = false;
 };
