@@ -21,6 +21,7 @@
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
+#include "widgets/ScreenFit.h"
 
 using namespace console;
 
@@ -263,14 +264,7 @@ void CMainFrame::FitToForm() {
     if (QScreen* s = screen()) {
         // The window manager's frame comes on top of the client size.
         const QRect available = s->availableGeometry();
-        QSize decoration = frameGeometry().size() - geometry().size();
-        if (decoration.isEmpty()) {
-            // Before the window manager has framed the window its frame is not known yet:
-            // leave room for a title bar and borders, or the title goes off the screen.
-            const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-            decoration = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
-        }
-        fit = fit.boundedTo(available.size() - decoration);
+        fit = fit.boundedTo(available.size() - ui::WindowDecoration(this));
         if (!available.contains(frameGeometry().topLeft())) move(available.topLeft());
     }
     setFixedSize(fit.expandedTo(minimumSizeHint()));

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -381,6 +382,13 @@ int32_t CZorvView::ProgressPos() const { return progress_->GetPos(); }
 void CZorvView::SetSocketPicture(PictureId picture) {
     socket_->setPixmap(pictures_.Get(picture));
     socket_->setProperty("picture", static_cast<int>(picture));
+    // What the picture shows, for screen readers.
+    const char* state = picture == PIC_CHIP_WHITE       ? QT_TRANSLATE_NOOP("CZorvView", "inserted")
+                        : picture == PIC_CHIP_HOURGLASS ? QT_TRANSLATE_NOOP("CZorvView", "programming")
+                        : picture == PIC_CHIP_GREEN     ? QT_TRANSLATE_NOOP("CZorvView", "pass")
+                        : picture == PIC_CHIP_RED       ? QT_TRANSLATE_NOOP("CZorvView", "fail")
+                                                        : QT_TRANSLATE_NOOP("CZorvView", "empty");
+    socket_->setAccessibleDescription(QCoreApplication::translate("CZorvView", state));
 }
 
 void CZorvView::SetButtonPicture(ControlId button, PictureId picture) {

@@ -1,5 +1,6 @@
 // The console form's controls and their layout. Everything is placed by layouts, so
 // the form follows the system font; only the pictures keep their pixel sizes.
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 
 #include "app/CZorvView.h"
 #include "app/FormStyle.h"
+#include "widgets/Accessible.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
@@ -54,8 +56,8 @@ QPushButton* CZorvView::AddButton(ControlId id, const char* text, bool checkable
     b->setObjectName(QString(text).remove('&').remove(' ').remove('/').toLower());
     b->setProperty("controlId", static_cast<uint>(id));
     b->setCheckable(checkable);
-    b->setAccessibleName(QString(text).remove('&'));
-    b->setToolTip(QString(text).remove('&'));
+    ui::NameAs(b, text);
+    b->setToolTip(ui::PlainText(text));
     // Room for a picture from the start, so nothing moves when the pictures arrive.
     b->setMinimumSize(104 + Scaled(14), 60 + Scaled(10));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -83,6 +85,7 @@ void CZorvView::BuildForm() {
     logBox_ = new QTextEdit(this);
     logBox_->setObjectName("log");
     logBox_->setMinimumSize(Scaled(420), Scaled(150));
+    ui::NameAs(logBox_, QCoreApplication::translate("CZorvView", "Log"));
     grid->addWidget(logBox_, 3, 0);
 
     grid->addWidget(BuildButtonPanel(), 1, 1, 3, 1);
@@ -116,8 +119,10 @@ QWidget* CZorvView::BuildInfoBand() {
         {"Target :", IDC_TARGET, "target", 1, 2},         {"Work time :", IDC_WORK_TIME, "workTime", 2, 2},
     };
     for (const Line& l : lines) {
-        info->addWidget(Caption(l.caption, band), l.row, l.col);
+        QLabel* caption = Caption(l.caption, band);
+        info->addWidget(caption, l.row, l.col);
         CColorStatic* f = AddField(l.id, l.name);
+        caption->setBuddy(f);  // readers find each field by its caption (the label relation)
         if (l.col == 2) f->setAlignment(Qt::AlignCenter);
         info->addWidget(f, l.row, l.col + 1);
     }
@@ -140,10 +145,14 @@ QWidget* CZorvView::BuildIndicators() {
     activityLed_ = new CLed(box);
     activityLed_->setObjectName("activityLed");
     for (CLed* led : {linkLed_, activityLed_}) led->setFixedSize(28, 28);
+    QLabel* linkCaption = Caption("PG link", box, Qt::AlignLeft | Qt::AlignVCenter);
+    QLabel* activityCaption = Caption("Serial", box, Qt::AlignLeft | Qt::AlignVCenter);
+    ui::NameAfter(linkLed_, linkCaption);
+    ui::NameAfter(activityLed_, activityCaption);
     lamps->addWidget(linkLed_, 0, 0);
-    lamps->addWidget(Caption("PG link", box, Qt::AlignLeft | Qt::AlignVCenter), 0, 1);
+    lamps->addWidget(linkCaption, 0, 1);
     lamps->addWidget(activityLed_, 1, 0);
-    lamps->addWidget(Caption("Serial", box, Qt::AlignLeft | Qt::AlignVCenter), 1, 1);
+    lamps->addWidget(activityCaption, 1, 1);
     CColorStatic* lamp2 = AddField(IDC_LAMP2, "lamp2");
     CColorStatic* lamp1 = AddField(IDC_LAMP1, "lamp1");
     lamp2->setText("LAMP 2");
@@ -189,6 +198,7 @@ QWidget* CZorvView::BuildCountBand() {
     socket_->setObjectName("socket");
     socket_->setAlignment(Qt::AlignCenter);
     socket_->setMinimumSize(112 + Scaled(8), 124);
+    ui::NameAs(socket_, QCoreApplication::translate("CZorvView", "Socket"));
     row->addWidget(socket_);
 
     auto* tubes = new QGridLayout();
@@ -199,6 +209,8 @@ QWidget* CZorvView::BuildCountBand() {
     failTube_ = new CProgressBar(band, Qt::Vertical);
     failTube_->setObjectName("failTube");
     int col = 0;
+    ui::NameAs(passTube_, QCoreApplication::translate("CZorvView", "PASS tube"));
+    ui::NameAs(failTube_, QCoreApplication::translate("CZorvView", "FAIL tube"));
     for (auto [bar, caption] : {std::pair{passTube_, "PASS"}, std::pair{failTube_, "FAIL"}}) {
         QFont f = bar->font();
         f.setBold(true);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ChartAxis.h"
 #include "app/IoTraceView.h"
 #include "app/console/ConsoleLogic.h"
 
@@ -20,14 +21,7 @@ const QColor kStageColors[insight::kStages] = {QColor(150, 150, 150), QColor(70,
 
 QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', ms < 10000 ? 2 : 1) + " s"; }
 
-// A round step for an axis that shows up to top.
-double NiceStep(double top, int ticks) {
-    const double raw = top / std::max(1, ticks);
-    const double p = std::pow(10.0, std::floor(std::log10(std::max(raw, 1e-9))));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= m * p) return m * p;
-    return 10 * p;
-}
+using chartaxis::NiceStep;
 
 }  // namespace
 

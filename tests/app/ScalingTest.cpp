@@ -1,13 +1,27 @@
 // The console at 150 % scaling on the bench PC's 1280 x 1024 screen: the frame fits the
-// screen's available area, and the right column and the simulation notice are inside it.
+// screen's available area, and the right column and the simulation notice are inside it;
+// the alarm trace window fits it too and opens with the alarm in view; the work report's
+// columns show their texts whole.
+#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
 #include <cstdlib>
+#include <functional>
 
 #include "ConsoleFixture.h"
+#include "app/IoTraceChart.h"
+#include "app/IoTraceView.h"
 #include "app/console/ConsoleIds.h"
+#include "line/IoTrace.h"
+#include "records/Query.h"
+#include "records/Statements.h"
+#include "records/ui/WorkReportDialog.h"
+#include "tests/records/WidgetSupport.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 
@@ -40,6 +54,89 @@ TEST_F(ConsoleTest, At150PercentTheFrameAndItsRightColumnFitTheScreen) {
         EXPECT_TRUE(inside(view->Control(id))) << "control " << id;
     if (const char* shots = std::getenv("ZORV_SCREENSHOT_DIR"))
         frame->grab().save(QString::fromUtf8(shots) + "/console-150-percent.png");
+}
+
+void Shoot(QWidget* w, const char* name) {
+    if (const char* shots = std::getenv("ZORV_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(shots) + "/" + name);
+}
+
+void Settle() {
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+}
+
+// Runs fn on the modal dialog that opens next (looked for a bounded number of times),
+// then closes it.
+void WhileModal(std::function<void(QWidget*)> fn, int triesLeft = 200) {
+    QTimer::singleShot(0, [fn, triesLeft] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) {
+            if (triesLeft > 0) WhileModal(fn, triesLeft - 1);
+            else ADD_FAILURE() << "no dialog opened";
+            return;
+        }
+        fn(dlg);
+        dlg->close();
+    });
+}
+
+TEST_F(ConsoleTest, At150PercentTheAlarmTraceFitsTheScreenAndOpensAtTheAlarm) {
+    Start("[IO]\nDriver=sim\n");
+    Ready();
+    frame->show();
+    Pump();
+    line::IoTrace trace;
+    std::string why;
+    ASSERT_TRUE(line::ReadIoTrace(ZORV_TEST_DATA "/JamAtTheEgress.iotrace", trace, &why)) << why;
+    IoTraceView window(frame);
+    window.SetTrace(trace, "JamAtTheEgress.iotrace");
+    window.show();
+    Settle();
+    ASSERT_DOUBLE_EQ(window.devicePixelRatioF(), 1.5);
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.frameGeometry()))
+        << "window " << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " screen "
+        << available.width() << "x" << available.height();
+    const iotrace::Chart* chart = window.Chart();
+    const double alarmX = chart->XOf(trace.alarmMs);
+    EXPECT_GE(alarmX, chart->PlotLeft());
+    EXPECT_LE(alarmX, chart->PlotRight());
+    // Inside the window, not only inside the chart's own coordinates.
+    const QPoint onWindow = chart->viewport()->mapTo(&window, QPoint(static_cast<int>(alarmX), 0));
+    EXPECT_TRUE(window.rect().contains(onWindow));
+    Shoot(&window, "alarm-trace-150-percent.png");
+}
+
+TEST_F(ConsoleTest, At150PercentTheWorkReportShowsItsColumnsWhole) {
+    Start("[CONFIGURATION]\nINTERFACE=512\nPORT=2\n");
+    Ready();
+    records::CQuery* q = view->Logic().Query();
+    ASSERT_NE(q, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const records::WorkReportKey key{"AT89C51-" + std::to_string(i), "demo-" + std::to_string(i) + ".hex",
+                                         "2005/03/10"};
+        ASSERT_TRUE(records::InsertWorkReport(*q, key, "1A2B3C4D", "Demo Operator", 100));
+        ASSERT_TRUE(records::UpdateWorkReportCounts(*q, key, 1200, 1190, 10, 3725));
+    }
+    QStringList cut;
+    int columns = -1, client = 0;
+    WhileModal([&](QWidget* dlg) {
+        auto* report = dynamic_cast<records::ui::WorkReportDialog*>(dlg);
+        ASSERT_NE(report, nullptr);
+        for (const char* name : {"fromDate", "toDate"}) dlg->findChild<QDateEdit*>(name)->setDate(QDate(2005, 3, 10));
+        report->OnSearch();
+        Settle();
+        auto* list = dlg->findChild<QTableWidget*>("reportList");
+        EXPECT_EQ(list->rowCount(), 3);
+        cut = records::test::CutCells(list);
+        columns = records::test::ColumnsWidth(list);
+        client = list->viewport()->width();
+        Shoot(dlg, "work-report-150-percent.png");
+    });
+    ASSERT_TRUE(EntryEnabledWhenOpened(frame, console::ID_WORK_REPORT));
+    frame->MenuAction(console::ID_WORK_REPORT)->trigger();
+    Pump();
+    EXPECT_EQ(cut.join("; ").toStdString(), "");
+    EXPECT_EQ(columns, client);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "programmer/ui/ProjectLogText.h"
 #include "programmer/ui/WorkProjectRules.h"
 #include "settings/Keys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace programmer::ui {
@@ -135,8 +136,8 @@ void CWorkProjectDlg::BuildControls() {
     auto pictureButton = [this](const char* name, const char* text, const char* shortcut) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
-        b->setAccessibleName(text);
-        b->setToolTip(QString(text).remove(u'&'));
+        ::ui::NameAs(b, text);
+        b->setToolTip(::ui::PlainText(text));
         b->setShortcut(QKeySequence(shortcut));
         b->setIconSize(QSize(96, 30));
         b->setFixedSize(104, 38);
@@ -152,15 +153,21 @@ void CWorkProjectDlg::BuildControls() {
     close_->setIcon(DrawButtonPicture(ButtonPicture::Close));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel("folder :", this));
+    auto* folderLabel = new QLabel("folder :", this);
+    ::ui::NameAfter(folder_, folderLabel);
+    top->addWidget(folderLabel);
     top->addWidget(folder_, 1);
     top->addWidget(open_);
 
     auto* listBox = new QVBoxLayout;
-    listBox->addWidget(new QLabel("list", this));
+    auto* listLabel = new QLabel("list", this);
+    ::ui::NameAfter(list_, listLabel);
+    listBox->addWidget(listLabel);
     listBox->addWidget(list_, 1);
     auto* logBox = new QVBoxLayout;
-    logBox->addWidget(new QLabel("log", this));
+    auto* logLabel = new QLabel("log", this);
+    ::ui::NameAfter(log_, logLabel);
+    logBox->addWidget(logLabel);
     logBox->addWidget(log_, 1);
     auto* middle = new QHBoxLayout;
     middle->addLayout(listBox, 3);
@@ -173,10 +180,13 @@ void CWorkProjectDlg::BuildControls() {
     auto* tl = new QGroupBox("T/L", this);
     auto* tlLayout = new QVBoxLayout(tl);
     tlLayout->addWidget(tubeBox_);
+    ::ui::NameAs(tubeBox_, tl->title());
     auto* format = new QGroupBox("File format", this);
     auto* fmtLayout = new QGridLayout(format);
     fmtLayout->addWidget(eprj_, 0, 0, 1, 2);
-    fmtLayout->addWidget(new QLabel("file ext.", this), 1, 0);
+    auto* extLabel = new QLabel("file ext.", this);
+    ::ui::NameAfter(extBox_, extLabel);
+    fmtLayout->addWidget(extLabel, 1, 0);
     fmtLayout->addWidget(extBox_, 1, 1);
 
     auto* bottom = new QHBoxLayout;

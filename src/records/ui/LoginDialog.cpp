@@ -11,6 +11,7 @@
 #include "records/Query.h"
 #include "records/ui/Artwork.h"
 #include "common/Wipe.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SecretText.h"
 
@@ -46,6 +47,8 @@ LoginDialog::LoginDialog(LoggedMember& member, CQuery* query, const settings::In
     pass_->setEchoMode(QLineEdit::Password);
     pass_->setMaxLength(static_cast<int>(kPasswordChars));
     pass_->setGeometry(215, 58, 120, 22);
+    ::ui::NameAfter(id_, idLabel);
+    ::ui::NameAfter(pass_, passLabel);
 
     auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("okButton");

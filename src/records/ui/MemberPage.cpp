@@ -16,6 +16,8 @@
 #include "records/Password.h"
 #include "records/Statements.h"
 #include "records/ui/Artwork.h"
+#include "widgets/Accessible.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SecretText.h"
 
@@ -58,8 +60,9 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // ID three ninths, Name four ninths, Level the rest, each at least its contents.
+    new ::ui::ColumnFitter(list_, {3, 4, 2});
+    ::ui::NameAs(list_, listFrame->title());
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
 
@@ -80,7 +83,9 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
                                  {"Name :", name_},
                                  {"Number :", number_},
                                  {"Level :", level_}}) {
-        boxes->addWidget(new QLabel(label, this), r, 0);
+        auto* caption = new QLabel(label, this);
+        ::ui::NameAfter(widget, caption);
+        boxes->addWidget(caption, r, 0);
         boxes->addWidget(widget, r, 1);
         ++r;
     }
@@ -279,22 +284,6 @@ void MemberPage::ClearBoxes() {
     ::ui::WipeEdit(*password_);
     ::ui::WipeEdit(*retype_);
     level_->setCurrentIndex(0);
-}
-
-void MemberPage::FitColumns() {
-    const int width = list_->viewport()->width();
-    list_->setColumnWidth(kIdColumn, width * 3 / 9);
-    list_->setColumnWidth(kNameColumn, width * 4 / 9);
-}
-
-void MemberPage::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    FitColumns();
-}
-
-void MemberPage::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    FitColumns();
 }
 
 void ShowMemberDialog(CQuery& query, QWidget* parent) {

@@ -30,10 +30,6 @@ public:
     void OnModify();
     void OnDelete();
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     enum class Save { Add, Modify };
 
@@ -46,7 +42,6 @@ private:
     // wipes newPassword.
     bool Validate(Save save, const std::string& previousId, std::string& newPassword);
     void ClearBoxes();
-    void FitColumns();
     void Refuse(const char* text, const char* caption = "INPUT ERROR");
 
     CQuery& query_;

@@ -1,6 +1,7 @@
 #include "records/ui/WorkReportDialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFileDialog>
@@ -28,6 +29,8 @@
 #include "records/ui/Artwork.h"
 #include "records/ui/DevicesDialog.h"
 #include "settings/SafeFile.h"
+#include "widgets/Accessible.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/MessageBox.h"
 
 namespace records::ui {
@@ -49,6 +52,7 @@ const char* const kDocumentName = "Kolvar7100 control software";
 
 constexpr int kSearchChars = 259;
 constexpr int kColumns = 9;
+constexpr int kWidthUnits = 26;
 
 struct ListColumn {
     const char* heading;
@@ -62,6 +66,18 @@ const ListColumn kListColumns[kColumns] = {
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The columns' proportions: their twenty-sixths, the last one the rest.
+std::vector<int> ColumnWeights() {
+    std::vector<int> weights;
+    int used = 0;
+    for (const ListColumn& c : kListColumns) {
+        weights.push_back(c.width);
+        used += c.width;
+    }
+    weights.back() = kWidthUnits - used;
+    return weights;
+}
 
 std::string DateText(const QDate& d) { return ReportDate(d.year(), d.month(), d.day()); }
 
@@ -271,9 +287,9 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setStretchLastSection(true);
     list_->horizontalHeader()->setSectionsClickable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new ::ui::ColumnFitter(list_, ColumnWeights());
+    ::ui::NameAs(list_, listFrame->title());
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
@@ -305,6 +321,12 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
         d->setCalendarPopup(true);
         d->setDisplayFormat("yyyy/MM/dd");
     }
+    // Each box is named after the check box beside it.
+    ::ui::NameAs(device_, deviceCheck_->text());
+    ::ui::NameAs(file_, fileCheck_->text());
+    ::ui::NameAs(member_, memberCheck_->text());
+    ::ui::NameAs(from_, QCoreApplication::translate("WorkReportDialog", "Date from"));
+    ::ui::NameAs(to_, QCoreApplication::translate("WorkReportDialog", "Date to"));
     grid->addWidget(dateCheck_, 3, 0);
     grid->addWidget(from_, 3, 1);
     grid->addWidget(new QLabel("~", searchFrame), 3, 2, Qt::AlignCenter);
@@ -497,27 +519,6 @@ void WorkReportDialog::OnDevices() {
         if (!d.ShowRow({text(0), text(1), text(7)})) return;
     }
     d.exec();
-}
-
-void WorkReportDialog::FitColumns() {
-    const int client = list_->viewport()->width();
-    int used = 0;
-    for (int c = 0; c < kColumns - 1; ++c) {
-        const int w = client * kListColumns[c].width / 26;
-        list_->setColumnWidth(c, w);
-        used += w;
-    }
-    list_->setColumnWidth(kColumns - 1, std::max(0, client - used));
-}
-
-void WorkReportDialog::resizeEvent(QResizeEvent* e) {
-    QDialog::resizeEvent(e);
-    FitColumns();
-}
-
-void WorkReportDialog::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    FitColumns();
 }
 
 }  // namespace records::ui

@@ -77,13 +77,8 @@ public:
     // The sort bits, bit n for list column n (set: ascending).
     uint32_t SortBits() const { return sortBits_; }
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     void RunSearch(WorkReportColumn column, bool ascending);
-    void FitColumns();
 
     CQuery& query_;
     bool mayDelete_;

@@ -14,6 +14,7 @@
 #include "programmer/ui/ButtonArt.h"
 #include "settings/Keys.h"
 #include "settings/ui/UnsavedKeys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -71,14 +72,15 @@ void CTubeDlg::BuildControls() {
     auto* targetRow = new QHBoxLayout(target);
     targetRow->addWidget(countDown_);
     targetRow->addWidget(target_, 1);
+    ::ui::NameAs(target_, countDown_->text());
 
     // Picture buttons: the picture is the face; the text stays for the mnemonic and readers.
     auto pictureButton = [this](const char* name, const char* text, const char* shortcut,
                                 programmer::ui::ButtonPicture picture) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
-        b->setAccessibleName(text);
-        b->setToolTip(QString(text).remove(u'&'));
+        ::ui::NameAs(b, text);
+        b->setToolTip(::ui::PlainText(text));
         b->setShortcut(QKeySequence(shortcut));
         b->setIcon(programmer::ui::DrawButtonPicture(picture));
         b->setIconSize(QSize(96, 30));

@@ -16,6 +16,7 @@
 #include "settings/Keys.h"
 #include "settings/ui/SerialPorts.h"
 #include "settings/ui/UnsavedKeys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -83,6 +84,9 @@ GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* par
     commLayout->addWidget(serialPortLabel_, 5, 0);
     commLayout->addWidget(serialPort_, 5, 1);
     commLayout->setColumnStretch(1, 1);
+    ::ui::NameAfter(remotePort_, remotePortLabel_);
+    ::ui::NameAfter(address_, addressLabel_);
+    ::ui::NameAfter(serialPort_, serialPortLabel_);
 
     auto* actionFrame = new QGroupBox("Action", this);
     verify_ = Named(new QRadioButton("Verify", actionFrame), "verify");
@@ -94,6 +98,7 @@ GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* par
     auto* handlerLabel = new QLabel("Handler", this);
     handler_ = Named(new QLineEdit(this), "handler");
     handler_->setMaxLength(static_cast<int>(keys::Handler.size - 1));
+    ::ui::NameAfter(handler_, handlerLabel);
     auto* save = Named(new QPushButton("&Save", this), "generalSave");
 
     auto* top = new QHBoxLayout;

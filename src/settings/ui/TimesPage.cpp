@@ -13,6 +13,7 @@
 
 #include "settings/Keys.h"
 #include "settings/ui/UnsavedKeys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -68,9 +69,14 @@ TimesPage::TimesPage(TimingSettings& timings, QWidget* parent) : QWidget(parent)
         boxes_[i]->setMaxLength(6);
         boxes_[i]->setValidator(digits);
         boxes_[i]->setAlignment(Qt::AlignRight);
-        g->addWidget(new QLabel(b.label, frames[b.frame]), b.row, 0);
+        auto* label = new QLabel(b.label, frames[b.frame]);
+        ::ui::NameAfter(boxes_[i], label);  // the box's own name, not its frame's
+        g->addWidget(label, b.row, 0);
         g->addWidget(boxes_[i], b.row, 1);
-        if (b.unit) g->addWidget(new QLabel(b.unit, frames[b.frame]), b.row, 2);
+        if (b.unit) {
+            g->addWidget(new QLabel(b.unit, frames[b.frame]), b.row, 2);
+            boxes_[i]->setAccessibleDescription(b.unit);
+        }
     }
     for (QGridLayout* g : grids) g->setRowStretch(g->rowCount(), 1);
 
