@@ -9,7 +9,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
-  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev
   postgresql postgresql-client
   libsodium-dev libsdl2-dev libcomedi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
