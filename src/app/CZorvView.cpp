@@ -117,7 +117,7 @@ bool CZorvView::OnCreate() {
     logic_->ReadRunningSettings();
     logic_->CreateLineController();
     // [MQTT]: the console's state, alarms and device records to the shop's broker.
-    feed_ = console::ShopFeed::Create(*logic_, nullptr);
+    feed_ = console::ShopFeed::Create(*logic_);
     // With the simulated card the View menu shows the simulated machine.
     InstallMachineWindow(frame_, logic_->Machine());
     // View > Production... and, for level 1, Handler > Socket changed...

@@ -60,6 +60,7 @@ std::string DevicePayload(const journal::DeviceRecord& r) {
     o.Add("result", r.result).Add("resultText", r.resultText).Add("insertion", r.insertion);
     o.Add("tube", r.tube).Add("tubePosition", r.tubePosition).Add("cycleMs", r.cycleMs);
     o.AddRaw("stageMs", stages).Add("alarm", r.alarm);
+    o.Add("reportFile", r.reportFile).Add("reportDate", r.reportDate);
     return o.Text();
 }
 

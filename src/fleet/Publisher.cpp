@@ -340,6 +340,11 @@ void Publisher::PublishRecords() {
             inflight_.push_back({r.seq, mid, false});
             sentUpTo_ = r.seq;
             published = true;
+            {
+                std::lock_guard lk(m_);
+                ++progress_.recordsPublished;
+            }
+            cv_.notify_all();
         }
         if (!published) return;
     }

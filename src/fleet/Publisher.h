@@ -81,6 +81,7 @@ public:
         int64_t cursor = 0;           // the journal cursor as last stored
         int64_t alarmsDropped = 0;
         int64_t alarmsAcked = 0;
+        int64_t recordsPublished = 0; // device records handed to the connection (copies included)
         int64_t recordsAcked = 0;     // acknowledgements of device records (copies included)
     };
     Progress Now() const;

@@ -16,12 +16,26 @@ std::unique_ptr<ShopFeed> ShopFeed::Create(ConsoleLogic& console, journal::Recor
             return nullptr;
         }
     }
-    return std::make_unique<ShopFeed>(console, std::move(settings), std::move(password), records);
+    std::unique_ptr<journal::DeviceJournal> own;
+    if (!records) {
+        // A connection of the feed's own: the journal serves its readers beside its writer.
+        own = std::make_unique<journal::DeviceJournal>(journal::DeviceJournal::kDefaultPath);
+        if (own->Open()) {
+            records = own.get();
+        } else {
+            console.LogLineKind("ERR > MQTT: cannot open the journal " + own->Path() + ": " + own->LastError() +
+                                    "; no device records are published.\r\n",
+                                LOG_ERROR);
+            own.reset();
+        }
+    }
+    return std::make_unique<ShopFeed>(console, std::move(settings), std::move(password), records, std::move(own));
 }
 
 ShopFeed::ShopFeed(ConsoleLogic& console, fleet::MqttSettings settings, std::string password,
-                   journal::RecordSource* records)
+                   journal::RecordSource* records, std::unique_ptr<journal::DeviceJournal> ownJournal)
     : console_(console),
+      ownJournal_(std::move(ownJournal)),
       publisher_(std::move(settings), std::move(password), records, [this](const std::string& text, LogKind kind) {
           // From the feed's thread: queued for the user-interface thread, never waited for.
           if (auto* q = platform::UiQueue::Current()) q->Notify(this, [this, text, kind] { console_.LogLineKind(text, kind); });
