@@ -122,6 +122,21 @@ void Publisher::OnDisconnect(mosquitto* m, void* self, int rc) {
     p->cv_.notify_all();
 }
 
+// A connect that fails inside the client's thread (the broker's certificate refused) is
+// told only here; the client would try again by itself, unseen. The library may hold its
+// own locks here: the feed's thread ends the client, not this call.
+void Publisher::OnLibraryLog(mosquitto*, void* self, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR) return;
+    auto* p = static_cast<Publisher*>(self);
+    {
+        std::lock_guard lk(p->m_);
+        if (p->connackRc_ == 0) return;  // a session's end comes as a disconnect
+        p->lost_ = true;
+        p->lostText_ = text ? text : "";
+    }
+    p->cv_.notify_all();
+}
+
 void Publisher::OnPublish(mosquitto*, void* self, int mid) {
     auto* p = static_cast<Publisher*>(self);
     {
@@ -158,10 +173,12 @@ bool Publisher::OpenClient(std::string& why) {
     mosquitto_connect_callback_set(m, &Publisher::OnConnect);
     mosquitto_disconnect_callback_set(m, &Publisher::OnDisconnect);
     mosquitto_publish_callback_set(m, &Publisher::OnPublish);
+    mosquitto_log_callback_set(m, &Publisher::OnLibraryLog);
     {
         std::lock_guard lk(m_);
         connackRc_ = -1;
         lost_ = false;
+        lostText_.clear();
         acked_.clear();
     }
     rc = mosquitto_connect_async(m, settings_.host.c_str(), settings_.port, kKeepAliveSeconds);
@@ -172,6 +189,7 @@ bool Publisher::OpenClient(std::string& why) {
         return false;
     }
     client_ = m;
+    connectBegan_ = Clock::now();
     return true;
 }
 
@@ -186,6 +204,7 @@ void Publisher::CloseClient() {
     std::lock_guard lk(m_);
     connackRc_ = -1;
     lost_ = false;
+    lostText_.clear();
     acked_.clear();
     for (Alarm& a : alarms_) a.mid = -1;
     progress_.connected = false;
@@ -223,7 +242,7 @@ void Publisher::Run() {
         }
         if (lost_ || connackRc_ > 0) {
             const int refused = connackRc_ > 0 ? connackRc_ : 0;
-            const int rc = lostRc_;
+            const std::string reason = !lostText_.empty() ? lostText_ : std::string(mosquitto_strerror(lostRc_));
             const bool wasSession = session_;
             lk.unlock();
             CloseClient();
@@ -233,7 +252,7 @@ void Publisher::Run() {
                     LOG_ERROR);
             else if (!outage)
                 Log("ERR > MQTT: " + std::string(wasSession ? "lost the connection to " : "cannot connect to ") +
-                        Endpoint(settings_) + ": " + mosquitto_strerror(rc) + "; trying again.\r\n",
+                        Endpoint(settings_) + ": " + reason + "; trying again.\r\n",
                     LOG_ERROR);
             lk.lock();
             outage = true;
@@ -270,10 +289,18 @@ void Publisher::Run() {
             if (stateDirty_ || wakeRecords_) return true;
             return std::any_of(alarms_.begin(), alarms_.end(), [](const Alarm& a) { return a.mid < 0; });
         };
-        if (session_ && records_ && inflight_.size() < kRecordWindow)
+        if (!session_ && connackRc_ < 0) {
+            // Connecting: the broker answers, or the attempt fails after kConnectWaitMs.
+            const auto deadline = connectBegan_ + std::chrono::milliseconds(kConnectWaitMs);
+            if (!cv_.wait_until(lk, deadline, due)) {
+                lost_ = true;
+                lostText_ = "no answer within " + std::to_string(kConnectWaitMs / 1000) + " s";
+            }
+        } else if (session_ && records_ && inflight_.size() < kRecordWindow) {
             cv_.wait_for(lk, std::chrono::milliseconds(kRecordPollMs), due);
-        else
+        } else {
             cv_.wait(lk, due);
+        }
     }
     lk.unlock();
     if (client_) {

@@ -48,6 +48,7 @@ public:
     static constexpr int kMinBackoffMs = 500;
     static constexpr int kMaxBackoffMs = 10000;
     static constexpr int kOfflineWaitMs = 2000;  // at Stop: the broker's answer to "offline"
+    static constexpr int kConnectWaitMs = 15000; // a connect without the broker's answer fails
 
     // Log lines for the console log ("LOG > MQTT: ...", "ERR > MQTT: ..."), from the
     // feed's thread: the receiver must not wait for the user-interface thread.
@@ -117,6 +118,7 @@ private:
     static void OnConnect(mosquitto* m, void* self, int rc);
     static void OnDisconnect(mosquitto* m, void* self, int rc);
     static void OnPublish(mosquitto* m, void* self, int mid);
+    static void OnLibraryLog(mosquitto* m, void* self, int level, const char* text);
 
     const MqttSettings settings_;
     const std::string password_;
@@ -132,6 +134,7 @@ private:
     int connackRc_ = -1;  // -1: no answer yet
     bool lost_ = false;
     int lostRc_ = 0;
+    std::string lostText_;  // why a connect failed, in the library's words (a TLS error)
     std::vector<int> acked_;
     // Offered by the console.
     std::optional<LineSnapshot> state_;
@@ -143,6 +146,7 @@ private:
 
     // The feed's thread only.
     mosquitto* client_ = nullptr;
+    Clock::time_point connectBegan_;
     bool session_ = false;  // connected and the session's first publications done
     std::deque<InFlight> inflight_;
     int64_t sentUpTo_ = 0;

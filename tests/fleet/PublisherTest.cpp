@@ -396,3 +396,53 @@ TEST_F(FeedTest, TheLastWillMarksAKilledConsoleOffline) {
     EXPECT_EQ(JsonField(late->Messages().front().payload, "state"), "offline");
     EXPECT_EQ(JsonField(late->Messages().front().payload, "handler"), "line07");
 }
+
+// TLS: the broker's certificate must be signed by the authority of CAFile and name the host.
+TEST_F(FeedTest, OverTlsTheBrokerIsTrustedOnlyWithItsCertificateAuthority) {
+    const std::string d = folder.File("tls");
+    std::filesystem::create_directories(d);
+    const std::string make =
+        "cd '" + d + "' && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > san.ext && "
+        "for ca in ca other; do openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+        "-keyout $ca.key -out $ca.crt -days 2 -subj /CN=$ca; done && "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
+        "-subj /CN=localhost && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial "
+        "-out server.crt -days 2 -extfile san.ext";
+    if (std::system(("(" + make + ") >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "openssl cannot make the certificates";
+    broker->SetExtraConfig("cafile " + d + "/ca.crt\ncertfile " + d + "/server.crt\nkeyfile " + d + "/server.key\n");
+    StartBroker();
+    struct Case {
+        const char* what;
+        bool tls;
+        std::string caFile;
+        bool connects;
+    } cases[] = {
+        {"the broker's authority", true, d + "/ca.crt", true},
+        {"another authority", true, d + "/other.crt", false},
+        {"no TLS", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard lk(logLock);
+            log.clear();
+        }
+        fleet::MqttSettings s = Settings();
+        s.host = "localhost";
+        s.tls = c.tls;
+        s.caFile = c.caFile;
+        auto feed = MakePublisher(s);
+        ASSERT_TRUE(feed->Start());
+        if (c.connects) {
+            EXPECT_TRUE(Connected(*feed)) << Log();
+        } else {
+            EXPECT_TRUE(WaitLog("ERR > MQTT: cannot connect to localhost:" + std::to_string(broker->Port()) + ": ", 20s))
+                << Log();
+            if (c.tls) {
+                EXPECT_NE(Log().find("certificate verify failed"), std::string::npos) << Log();
+            }
+            EXPECT_FALSE(feed->Now().connected) << Log();
+            EXPECT_EQ(feed->Now().connections, 0);
+        }
+    }
+}
