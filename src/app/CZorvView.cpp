@@ -113,6 +113,7 @@ bool CZorvView::OnCreate() {
     startup_->show();
 
     logic_->LogLine("LOG > Startup Kolvar...\r\n");
+    OpenDeviceJournal();
     LoadPicturesAndFonts();
     logic_->ReadRunningSettings();
     logic_->CreateLineController();
@@ -123,6 +124,14 @@ bool CZorvView::OnCreate() {
     // View > Production... and, for level 1, Handler > Socket changed...
     InstallProductionWindow(frame_, *logic_);
     return true;
+}
+
+void CZorvView::OpenDeviceJournal() {
+    ConsoleJournal& journal = logic_->Journal();
+    if (!journal.Open()) return;
+    if (query_) journal.RecoverWorkReport(*query_);
+    journal.Maintain();
+    journal.StartDeviceTable(connection_);
 }
 
 void CZorvView::showEvent(QShowEvent* e) {
@@ -200,7 +209,11 @@ void CZorvView::OnDestroyWindow() {
     if (windowDestroyed_) return;
     windowDestroyed_ = true;
     if (logView_) logView_->SaveToDailyLog();
-    if (logic_->LinkInUse() && logic_->ProjectLoaded()) logic_->UpdateWorkReport();
+    if (logic_->LinkInUse() && logic_->ProjectLoaded() && !logic_->UpdateWorkReport() &&
+        logic_->WorkReportBehind() && logic_->Journal().IsOpen() && !ending_) {
+        // Exit with the records database unreachable or locked: nothing is lost.
+        ui::ShowMessage(this, kCountsKeptText, "ZorvCons", ui::Icon::Information);
+    }
     if (auto* q = platform::UiQueue::Current()) {
         for (uint32_t t : {msg::CYCLE_TIMER, msg::SERIALINTERVAL_TIMER, msg::REMOTEINTERVAL_TIMER})
             q->KillTimer(logic_.get(), t);
@@ -241,6 +254,7 @@ void CZorvView::ConnectDatabaseAndLogin() {
         EndProcess(kStartFailed, "no records database " + missing + " in the workspace " + workspace +
                                      ": make it with zorv-provision (see zorv-provision --help)");
     }
+    connection_ = connection;
     std::string failure;
     switch (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get(), &failure)) {
         case records::ui::StartupResult::Proceed: break;

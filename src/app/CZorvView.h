@@ -66,6 +66,10 @@ public:
 
     // The Exit button.
     void OnExit();
+    // The box at the end when the work report could not be written.
+    static constexpr const char* kCountsKeptText =
+        "The records database cannot be reached: the work report is not written now.\n\n"
+        "The counts are kept in the device journal and will be written at the next start.\n\n";
 
     // ConsoleForm
     bool AppendLog(const std::string& text, LogKind kind) override;
@@ -125,6 +129,9 @@ private:
 
     // Steps that later subsystems fill; each is called in its place of the start-up.
     void ConnectDatabaseAndLogin();
+    // The device journal of the workspace: opened, the work report brought up to date from
+    // it, old records pruned, and its records forwarded to the device table.
+    void OpenDeviceJournal();
     void LoadPicturesAndFonts();
     void ApplyFonts();
     CProgressBar* Tube(int tube) const;
@@ -136,6 +143,7 @@ private:
     std::unique_ptr<console::ShopFeed> feed_;  // [MQTT]: the live feed, ended before the logic
     std::unique_ptr<platform::InstanceGuard> guard_;
     std::unique_ptr<records::CQuery> query_;  // the records database, released last
+    std::string connection_;                  // its connection string
     StartupWindow* startup_ = nullptr;
     std::unique_ptr<CRichViewInform> logView_;
     bool firstShown_ = false;

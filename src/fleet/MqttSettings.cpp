@@ -18,7 +18,7 @@ std::string TopicLevel(const std::string& name) {
     return level;
 }
 
-MqttSettings ReadMqttSettings(const settings::IniFile& ini) {
+MqttSettings ReadMqttSettings(const std::string& handler, const settings::IniFile& ini) {
     namespace k = settings::keys;
     MqttSettings s;
     s.host = k::MqttHost.Read(ini);
@@ -29,7 +29,7 @@ MqttSettings ReadMqttSettings(const settings::IniFile& ini) {
     s.caFile = k::MqttCaFile.Read(ini);
     s.user = k::MqttUser.Read(ini);
     s.passwordFile = k::MqttPasswordFile.Read(ini);
-    s.handler = k::Handler.Read(ini);
+    s.handler = handler;
     s.topicPrefix = k::MqttTopicPrefix.Read(ini);
     while (!s.topicPrefix.empty() && s.topicPrefix.back() == '/') s.topicPrefix.pop_back();
     if (s.topicPrefix.empty()) s.topicPrefix = "kolvar7100/" + TopicLevel(s.handler);

@@ -17,7 +17,7 @@ struct MqttSettings {
     std::string user;           // empty: no user name and no password
     std::string passwordFile;
     std::string topicPrefix;    // without a trailing '/'
-    std::string handler;        // [CONFIGURATION] HANDLER, as the records carry it
+    std::string handler;        // the handler's name, as the journal's records carry it
     std::string clientId;       // "zorvcons-<handler>"
 };
 
@@ -27,7 +27,9 @@ inline constexpr int kDefaultTlsPort = 8883;
 // The handler's name as one topic level: '/', '+', '#' and control characters become '_'.
 std::string TopicLevel(const std::string& name);
 
-MqttSettings ReadMqttSettings(const settings::IniFile& ini = settings::ProfileFile());
+// handler: the handler's name (the journal's, [JOURNAL] Handler or the host name), which
+// names the default topic prefix and the client.
+MqttSettings ReadMqttSettings(const std::string& handler, const settings::IniFile& ini = settings::ProfileFile());
 
 // Reads the password: the file's first line without its line end. False with a reason
 // (for the log; never the password) when the file is missing, is not a regular file, or

@@ -71,6 +71,14 @@ void CProductionMeter::Result(uint32_t ms, bool pass) {
     socket_.markMs = ms;
 }
 
+bool CProductionMeter::ResultCourse(DeviceCourse& course) const {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!socket_.active || !socket_.hasResult) return false;
+    course = socket_.course;
+    course.pass = socket_.pass;
+    return true;
+}
+
 void CProductionMeter::Finish(uint32_t ms, int tube) {
     const bool known = sorting_.active;
     const bool pass = known ? sorting_.pass : tube == 0;

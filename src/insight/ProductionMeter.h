@@ -50,6 +50,11 @@ public:
     // The console's verdict on the device in the socket (pass, fail or time-out).
     void Result(uint32_t ms, bool pass);
 
+    // The course so far of the device whose result was taken last while it is still in the
+    // socket: queue wait, feed and lade, programming (the later stages are 0). False when
+    // the socket holds no device with a result.
+    bool ResultCourse(DeviceCourse& course) const;
+
     // The figures at the last count, with the target's remaining count (0: none).
     Figures Current(int32_t targetRemaining = 0) const;
     // The last kHistory devices, oldest first (across runs).

@@ -60,13 +60,13 @@ const char* const kSetWritten =
 const char* const kRowsBehind =
     "SELECT DISTINCT r.device, r.report_file, r.report_date FROM record r"
     " LEFT JOIN report w ON w.device = r.device AND w.file = r.report_file AND w.date = r.report_date"
-    " WHERE r.report_date <> '' AND r.seq > COALESCE(w.seq, 0)"
+    " WHERE r.report_file <> '' AND r.seq > COALESCE(w.seq, 0)"
     " ORDER BY r.report_date, r.device, r.report_file";
 // A record goes once every cursor and its row's written counts have passed it.
 const char* const kPrune =
     "DELETE FROM record WHERE utc < ?1"
     " AND seq <= COALESCE((SELECT min(seq) FROM cursor), seq)"
-    " AND (report_date = '' OR seq <= COALESCE((SELECT w.seq FROM report w WHERE w.device = record.device"
+    " AND (report_file = '' OR seq <= COALESCE((SELECT w.seq FROM report w WHERE w.device = record.device"
     "      AND w.file = record.report_file AND w.date = record.report_date), 0))";
 const char* const kPruneRows =
     "DELETE FROM report WHERE utc < ?1 AND NOT EXISTS (SELECT 1 FROM record r WHERE r.device = report.device"

@@ -284,7 +284,7 @@ TEST_F(AutoRunTest, PublishesTheRunToTheShopsBroker) {
     };
     const bool subscribed = readUntil("received SUBACK");
     const Outcome o = subscribed ? Run("demo", "kolvar7100") : Outcome{};
-    const bool offline = subscribed && readUntil(prefix + "/state {\"handler\":\"Kolvar7100\",\"state\":\"offline\"}");
+    const bool offline = subscribed && readUntil("\"state\":\"offline\"}");
     ::kill(sub, SIGTERM);
     ::waitpid(sub, nullptr, 0);
     ::close(out[0]);
@@ -306,7 +306,7 @@ TEST_F(AutoRunTest, PublishesTheRunToTheShopsBroker) {
     EXPECT_NE(std::find(ready, states.end(), "running"), states.end()) << seen;
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), "offline");
-    EXPECT_NE(seen.find(prefix + "/alarm {\"handler\":\"Kolvar7100\",\"utc\":"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(prefix + "/alarm {\"handler\":"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\"text\":\"Not found device at queue-sensor.\""), std::string::npos) << seen;
 }
 

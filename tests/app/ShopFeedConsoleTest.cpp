@@ -46,7 +46,7 @@ protected:
         broker.reset();
     }
     std::string Ini(const std::string& more = "") const {
-        return "[IO]\nDriver=sim\n[CONFIGURATION]\nHANDLER=line07\nINTERFACE=" + std::to_string(OPT_SKIP_PROGRAM) +
+        return "[IO]\nDriver=sim\n[JOURNAL]\nHandler=line07\n[CONFIGURATION]\nINTERFACE=" + std::to_string(OPT_SKIP_PROGRAM) +
                "\n[SIM]\nInputDevices=2\n[TIMES]\nProgramSimulate=4\nInputWait=1000\n[MQTT]\nHost=127.0.0.1\nPort=" +
                std::to_string(broker->Port()) + "\n" + more;
     }
@@ -153,6 +153,29 @@ TEST_F(ShopFeedConsole, TheStateFollowsStartPauseAndTheQueueAlarm) {
         EXPECT_EQ(JsonField(r.payload, "text"), "Not found device at queue-sensor.");
         EXPECT_EQ(JsonField(r.payload, "seq"), "1");
         EXPECT_FALSE(r.retained);
+    }
+
+    // Each device of the run, as the console's journal holds it, in order.
+    journal::DeviceJournal* j = view->Logic().Journal().Journal();
+    ASSERT_NE(j, nullptr);
+    const int64_t last = j->LastSeq();
+    ASSERT_GE(last, 1);
+    const auto devices = [](const std::vector<Received>& m) {
+        std::vector<std::string> payloads;
+        for (const Received& r : m)
+            if (r.topic == std::string(kPrefix) + "/device") payloads.push_back(r.payload);
+        return payloads;
+    };
+    ASSERT_TRUE(reader->WaitFor([&](const std::vector<Received>& m) {
+        return devices(m).size() >= static_cast<size_t>(last);
+    })) << LogText();
+    const std::vector<std::string> got = devices(reader->Messages());
+    for (int64_t seq = 1; seq <= last; ++seq) {
+        const std::string& p = got[static_cast<size_t>(seq - 1)];
+        EXPECT_EQ(JsonField(p, "uid"), "line07:" + std::to_string(seq)) << p;
+        EXPECT_EQ(JsonField(p, "member"), "op1") << p;
+        EXPECT_EQ(JsonField(p, "project"), "demo") << p;
+        EXPECT_EQ(JsonField(p, "result"), "skip") << p;  // "Skip program" counts nothing
     }
 }
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-fleet::MqttSettings Read(const journal::test::JournalFolder& folder, const std::string& ini) {
+fleet::MqttSettings Read(const journal::test::JournalFolder& folder, const std::string& ini,
+                         const std::string& handler = "line07") {
     std::string crlf;
     for (char c : ini) {
         if (c == '\n') crlf += '\r';
@@ -17,7 +18,7 @@ fleet::MqttSettings Read(const journal::test::JournalFolder& folder, const std::
     }
     const std::string path = folder.File("ZorvCons.ini");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << crlf;
-    return fleet::ReadMqttSettings(settings::IniFile(path));
+    return fleet::ReadMqttSettings(handler, settings::IniFile(path));
 }
 
 }  // namespace
@@ -26,6 +27,7 @@ TEST(MqttSettings, TheSectionIsReadWithItsDefaults) {
     journal::test::JournalFolder folder;
     struct Case {
         const char* ini;
+        const char* handler;
         bool enabled;
         const char* host;
         int port;
@@ -33,19 +35,20 @@ TEST(MqttSettings, TheSectionIsReadWithItsDefaults) {
         const char* prefix;
         const char* clientId;
     } cases[] = {
-        {"[CONFIGURATION]\nINTERFACE=0\n", false, "", 1883, false, "kolvar7100/Kolvar7100", "zorvcons-Kolvar7100"},
-        {"[MQTT]\nHost=broker.shop.lan\n", true, "broker.shop.lan", 1883, false, "kolvar7100/Kolvar7100",
-         "zorvcons-Kolvar7100"},
-        {"[MQTT]\nHost=b\nTLS=1\n", true, "b", 8883, true, "kolvar7100/Kolvar7100", "zorvcons-Kolvar7100"},
-        {"[MQTT]\nHost=b\nTLS=1\nPort=18883\n", true, "b", 18883, true, "kolvar7100/Kolvar7100", "zorvcons-Kolvar7100"},
-        {"[CONFIGURATION]\nHANDLER=line/07 #2\n[MQTT]\nHost=b\n", true, "b", 1883, false, "kolvar7100/line_07 _2",
-         "zorvcons-line_07 _2"},
-        {"[CONFIGURATION]\nHANDLER=line07\n[mqtt]\nhost=b\nTopicPrefix=shop/hall2/line07/\n", true, "b", 1883, false,
-         "shop/hall2/line07", "zorvcons-line07"},
+        {"[CONFIGURATION]\nINTERFACE=0\n", "line07", false, "", 1883, false, "kolvar7100/line07", "zorvcons-line07"},
+        {"[MQTT]\nHost=broker.shop.lan\n", "line07", true, "broker.shop.lan", 1883, false, "kolvar7100/line07",
+         "zorvcons-line07"},
+        {"[MQTT]\nHost=b\nTLS=1\n", "line07", true, "b", 8883, true, "kolvar7100/line07", "zorvcons-line07"},
+        {"[MQTT]\nHost=b\nTLS=1\nPort=18883\n", "line07", true, "b", 18883, true, "kolvar7100/line07",
+         "zorvcons-line07"},
+        {"[MQTT]\nHost=b\n", "line/07 #2", true, "b", 1883, false, "kolvar7100/line_07 _2", "zorvcons-line_07 _2"},
+        {"[MQTT]\nHost=b\n", "", true, "b", 1883, false, "kolvar7100/handler", "zorvcons-handler"},
+        {"[mqtt]\nhost=b\nTopicPrefix=shop/hall2/line07/\n", "line07", true, "b", 1883, false, "shop/hall2/line07",
+         "zorvcons-line07"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
-        const fleet::MqttSettings s = Read(folder, c.ini);
+        const fleet::MqttSettings s = Read(folder, c.ini, c.handler);
         EXPECT_EQ(s.enabled, c.enabled);
         EXPECT_EQ(s.host, c.host);
         EXPECT_EQ(s.port, c.port);

@@ -22,10 +22,11 @@ const char* const kUsage =
     "                      [--admin-id ID --admin-name NAME [--admin-number NUMBER]]\n"
     "       zorv-provision --help | --version\n"
     "\n"
-    "Creates the tables member and work_report. The connection string is the handler's:\n"
+    "Creates the tables member, work_report and device_record. The connection string is the handler's:\n"
     "[DATABASE] Connection of the INI file (default ZorvCons.ini in the working directory),\n"
     "or --connection; %s in it stands for the database path ([DATABASE] Path, or --database,\n"
-    "default DB/ZorvCons.db). A database that holds either table is left untouched.\n"
+    "default DB/ZorvCons.db). A database that holds member or work_report is left untouched,\n"
+    "except that one with both and no device_record gets device_record added.\n"
     "With --admin-id the first administrator member is added; its password is read from\n"
     "standard input (asked twice, without echo, on a terminal) and stored hashed.\n"
     "Exit codes: 0 created, 1 error, 2 tables exist, 3 no connection.\n";

@@ -30,9 +30,12 @@ ConsoleLogic::ConsoleLogic(ConsoleForm& form)
       cycle_(std::make_unique<ProgrammingCycle>(*this, form)),
       link_(std::make_unique<ConsoleLink>(*this, form)),
       serial_(std::make_unique<SerialLink>(*this)),
-      insight_(std::make_unique<ConsoleInsight>(*this)) {}
+      insight_(std::make_unique<ConsoleInsight>(*this)),
+      journal_(std::make_unique<ConsoleJournal>(*this)) {}
 
 ConsoleLogic::~ConsoleLogic() {
+    // The records handed to the journal are committed before anything else goes.
+    journal_->Close();
     // Release order: the serial port, the programmer client, the remote-control library
     // and the work file list go before this line, the line controller after them.
     DestroySerialPort();
@@ -98,7 +101,10 @@ void ConsoleLogic::ShowStatusNotice() {
     std::string notice = simulatedCard_ ? kSimulationNotice : "";
     if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
     form_.SetStatusNotice(notice);
-    form_.SetStatusWarnings(insight_->WarningText());
+    std::string warnings = insight_->WarningText();
+    const std::string journalWarning = journal_ ? journal_->WarningText() : std::string();
+    if (!journalWarning.empty()) warnings = journalWarning + (warnings.empty() ? "" : " \xC2\xB7 ") + warnings;
+    form_.SetStatusWarnings(warnings);
     form_.SetStatusFigures(insight_->FiguresText());
 }
 
@@ -239,6 +245,7 @@ void ConsoleLogic::OnTubeChanged(int tube, intptr_t present) {
 
 void ConsoleLogic::OnTubeCount(int tube, int32_t count) {
     if (tube != 1 && tube != 2) return;
+    NoteTubeCount(tube, count);
     if (form_.TubeBarPos(tube) != count) form_.SetTubeBarPos(tube, count);
     insight_->Refresh();
     ShowStatusNotice();
@@ -280,6 +287,7 @@ void ConsoleLogic::OnRunEnded() {
     form_.EnableControl(IDC_CYCLE_END, true);
     form_.EnableControl(IDC_TUBE_END, true);
     insight_->OnRunEnded();
+    journal_->Maintain();
     ShowStatusNotice();
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/console/ConsoleForm.h"
 #include "app/console/ConsoleInsight.h"
+#include "app/console/ConsoleJournal.h"
 #include "app/console/LineStatus.h"
 #include "app/console/WorkProject.h"
 #include "app/console/WorkReport.h"
@@ -98,6 +99,20 @@ public:
     SerialLink& Serial() { return *serial_; }
     // The production figures, the socket's wear and the tube warnings.
     ConsoleInsight& Insight() { return *insight_; }
+    // The device journal: every device with a result, committed before it is counted.
+    ConsoleJournal& Journal() { return *journal_; }
+    // A device has its result: its record goes to the journal, and a pass or a fail is
+    // counted once the record is committed (at once without a journal). A simulated step
+    // (pilot mode, "Skip program") is recorded as skipped and counts nothing. alarm: the
+    // alarm line that ended the device, if any.
+    enum class DeviceResult { Pass, Fail, Skip };
+    void TakeDevice(DeviceResult result, const std::string& resultText, const std::string& alarm = {});
+    // The journal reports a committed record: the device is counted into the record (seq:
+    // its sequence number, 0 when the journal could not keep it).
+    void CountDevice(bool pass, int64_t seq);
+    void NoteRecordSeq(int64_t seq);
+    // The newest journal record counted into the work report row in use.
+    int64_t RowSeq() const { return rowSeq_; }
     // The programmer application: 0 Open, 1 Close, 2 Show, 3 Hide, with its log line.
     int SendPgCommand(int command);
     // The programmer operation (5 verify, 6 program, 7 erase) and the remaining target.
@@ -223,7 +238,9 @@ public:
     // a refusal because someone else has locked the database the rest is left to the next
     // write). True when the row was written. A write that fails puts the report behind: one
     // error line and a status-bar notice, until a write succeeds.
-    bool UpdateWorkReport();
+    // flush: the devices whose commits are under way are counted first (not for the
+    // half-minute writes of a run, which take them at the next write).
+    bool UpdateWorkReport(bool flush = true);
     // On each tick of the cycle timer in a run: the row is written when its counts have
     // changed and kReportWriteMs have passed since the run began or the last write, so a
     // crash loses at most that much; a report that is behind is tried again every
@@ -245,8 +262,11 @@ public:
 
 private:
     friend class ConsoleInsight;  // brings its warnings and figures to the status bar
+    friend class ConsoleJournal;  // and so does the journal
     void OnTubeChanged(int tube, intptr_t present);
     void OnTubeCount(int tube, int32_t count);
+    // The devices on their way to a tube, for a record's place in its tube.
+    void NoteTubeCount(int tube, int32_t count);
     void OnTowerLamp(uintptr_t lampBits);
     void OnLinerReady();
     void OnRunEnded();
@@ -277,6 +297,9 @@ private:
     console::UncountedTime uncounted_;
     bool countsChanged_ = false;
     bool reportBehind_ = false;
+    int64_t rowSeq_ = 0;       // the newest journal record counted into the row in use
+    int32_t bound_[2] = {};           // devices with a result on their way to the PASS, FAIL tube
+    int32_t lastTubeCount_[2] = {};
     int32_t writtenPass_ = 0;  // the counts the row holds, as far as the console knows
     int32_t writtenFail_ = 0;
     uint32_t lastReportTryMs_ = 0;
@@ -299,4 +322,5 @@ private:
     std::unique_ptr<ConsoleLink> link_;
     std::unique_ptr<SerialLink> serial_;
     std::unique_ptr<ConsoleInsight> insight_;
+    std::unique_ptr<ConsoleJournal> journal_;
 };

@@ -5,8 +5,9 @@
 
 namespace console {
 
-std::unique_ptr<ShopFeed> ShopFeed::Create(ConsoleLogic& console, journal::RecordSource* records) {
-    fleet::MqttSettings settings = fleet::ReadMqttSettings();
+std::unique_ptr<ShopFeed> ShopFeed::Create(ConsoleLogic& console) {
+    // The records' handler name, so that topics and uids name the same handler.
+    fleet::MqttSettings settings = fleet::ReadMqttSettings(console.Journal().Handler());
     if (!settings.enabled) return nullptr;
     std::string password;
     if (!settings.user.empty() && !settings.passwordFile.empty()) {
@@ -16,26 +17,17 @@ std::unique_ptr<ShopFeed> ShopFeed::Create(ConsoleLogic& console, journal::Recor
             return nullptr;
         }
     }
-    std::unique_ptr<journal::DeviceJournal> own;
-    if (!records) {
-        // A connection of the feed's own: the journal serves its readers beside its writer.
-        own = std::make_unique<journal::DeviceJournal>(journal::DeviceJournal::kDefaultPath);
-        if (own->Open()) {
-            records = own.get();
-        } else {
-            console.LogLineKind("ERR > MQTT: cannot open the journal " + own->Path() + ": " + own->LastError() +
-                                    "; no device records are published.\r\n",
-                                LOG_ERROR);
-            own.reset();
-        }
-    }
-    return std::make_unique<ShopFeed>(console, std::move(settings), std::move(password), records, std::move(own));
+    // The journal serves its readers beside its writer (thread-safe); the feed keeps its
+    // own cursor there.
+    journal::RecordSource* records = console.Journal().Journal();
+    if (!records)
+        console.LogLineKind("ERR > MQTT: no device journal; the feed publishes no device records.\r\n", LOG_ERROR);
+    return std::make_unique<ShopFeed>(console, std::move(settings), std::move(password), records);
 }
 
 ShopFeed::ShopFeed(ConsoleLogic& console, fleet::MqttSettings settings, std::string password,
-                   journal::RecordSource* records, std::unique_ptr<journal::DeviceJournal> ownJournal)
+                   journal::RecordSource* records)
     : console_(console),
-      ownJournal_(std::move(ownJournal)),
       publisher_(std::move(settings), std::move(password), records, [this](const std::string& text, LogKind kind) {
           // From the feed's thread: queued for the user-interface thread, never waited for.
           if (auto* q = platform::UiQueue::Current()) q->Notify(this, [this, text, kind] { console_.LogLineKind(text, kind); });

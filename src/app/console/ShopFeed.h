@@ -12,7 +12,7 @@
 #include "app/console/ConsoleLogic.h"
 #include "fleet/Payloads.h"
 #include "fleet/Publisher.h"
-#include "journal/DeviceJournal.h"
+#include "journal/DeviceRecord.h"
 #include "platform/UiQueue.h"
 
 namespace console {
@@ -23,12 +23,11 @@ public:
     static constexpr uint32_t kRefreshTimer = 0x5F01;  // the feed's own window timer
 
     // Null when [MQTT] names no broker, or when the password file is refused (logged:
-    // the feed then stays off rather than connecting without the password). Without a
-    // record source the feed opens its own connection to the workspace's journal.
-    static std::unique_ptr<ShopFeed> Create(ConsoleLogic& console, journal::RecordSource* records = nullptr);
-    // ownJournal: a journal the feed keeps open for itself (records points into it).
+    // the feed then stays off rather than connecting without the password). The records
+    // come from the console's journal (opened before); without one none are published.
+    static std::unique_ptr<ShopFeed> Create(ConsoleLogic& console);
     ShopFeed(ConsoleLogic& console, fleet::MqttSettings settings, std::string password,
-             journal::RecordSource* records, std::unique_ptr<journal::DeviceJournal> ownJournal = nullptr);
+             journal::RecordSource* records);
     ~ShopFeed() override;  // ends the feed: "offline", then the connection
 
     // What the console shows now, as the feed passes it on (user-interface thread).
@@ -42,7 +41,6 @@ public:
 
 private:
     ConsoleLogic& console_;
-    std::unique_ptr<journal::DeviceJournal> ownJournal_;  // before the publisher, which reads it
     fleet::Publisher publisher_;
     mutable std::mutex alarmLock_;
     std::string lastAlarm_;

@@ -26,6 +26,7 @@
 
 #include "programmer/ui/ProjectLogText.h"
 #include "records/ui/Artwork.h"
+#include "records/ui/DevicesDialog.h"
 #include "settings/SafeFile.h"
 #include "widgets/MessageBox.h"
 
@@ -308,6 +309,12 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     delete_ = new QPushButton(ButtonIcon(ButtonArt::Delete), "&Delete", this);
     print_ = new QPushButton(ButtonIcon(ButtonArt::Print), "&Print", this);
     auto* save = new QPushButton(ButtonIcon(ButtonArt::Save), "&Save", this);
+    // The devices of the selected row (or a search by serial number or device name).
+    auto* devices = new QPushButton("De&vices...", this);
+    devices->setObjectName("devicesButton");
+    devices->setAccessibleName("Devices");
+    devices->setAutoDefault(false);
+    connect(devices, &QPushButton::clicked, this, [this] { OnDevices(); });
     search->setObjectName("searchButton");
     delete_->setObjectName("deleteButton");
     print_->setObjectName("printButton");
@@ -320,7 +327,7 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     connect(print_, &QPushButton::clicked, this, [this] { OnPrint(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {search, delete_, print_, save}) buttons->addWidget(b);
+    for (QPushButton* b : {search, delete_, print_, save, devices}) buttons->addWidget(b);
     buttons->addStretch();
 
     auto* bottom = new QHBoxLayout;
@@ -457,6 +464,19 @@ void WorkReportDialog::OnSave() {
     SeparatorDialog sep(this);
     sep.exec();
     WriteExportFile(this, path, ExportText(ListedRows(), sep.Separator()));
+}
+
+void WorkReportDialog::OnDevices() {
+    DevicesDialog d(query_, this);
+    const int row = list_->currentRow();
+    if (row >= 0 && row < list_->rowCount()) {
+        const auto text = [&](int column) {
+            const QTableWidgetItem* item = list_->item(row, column);
+            return item ? item->text().toStdString() : std::string();
+        };
+        if (!d.ShowRow({text(0), text(1), text(7)})) return;
+    }
+    d.exec();
 }
 
 void WorkReportDialog::FitColumns() {

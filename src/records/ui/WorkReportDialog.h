@@ -67,6 +67,9 @@ public:
     void OnDelete();
     void OnPrint();
     void OnSave();
+    // The devices of the selected row in the device table, with their search and CSV
+    // export (DevicesDialog); with no row selected, the search alone.
+    void OnDevices();
     void OnHeaderClicked(int column);
 
     // The list as shown: one entry per row, nine texts.
