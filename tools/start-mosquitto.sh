@@ -9,12 +9,16 @@
 # Each start has a folder (mktemp) and a port of its own below the kernel's ephemeral range,
 # taken by the broker's own bind (a port another program holds makes the start try the
 # next one), so runs side by side never meet. Anonymous clients are admitted: the broker
-# listens on loopback only.
+# listens on loopback only. The broker saves its sessions and retained messages in its
+# folder after every change, so a broker killed and started again there keeps them:
+#
+#   kill -KILL "$(cat "$ZORV_MQTT_DIR/pid")"                    # the broker dies
+#   ZORV_MQTT_PORT=${ZORV_TEST_MQTT#*:} bash tools/start-mosquitto.sh >/dev/null   # back, same port
 #
 # Stdout carries only the export lines; progress and errors go to stderr.
 # Environment: ZORV_MQTT_PORT (a fixed port instead of a free one), ZORV_MQTT_DIR (a fixed
-# folder instead of a new one; a broker found there is stopped first), ZORV_MQTT_BIN (the
-# broker program, default mosquitto from PATH or /usr/sbin).
+# folder instead of a new one; a broker still running there is stopped first, what it saved
+# is kept), ZORV_MQTT_BIN (the broker program, default mosquitto from PATH or /usr/sbin).
 set -euo pipefail
 
 say() { echo "start-mosquitto: $*" >&2; }
@@ -28,11 +32,17 @@ fi
 
 if [ -n "${ZORV_MQTT_DIR:-}" ]; then
   DIR=$ZORV_MQTT_DIR
-  if [ -f "$DIR/pid" ]; then
-    say "stopping the old broker of $DIR"
-    ZORV_MQTT_DIR=$DIR bash "$(dirname "$0")/stop-mosquitto.sh" || true
-  fi
   mkdir -p "$DIR"
+  if [ -f "$DIR/pid" ]; then
+    old=$(cat "$DIR/pid")
+    # Only the broker of this folder: its command line names the folder's configuration.
+    if tr '\0' ' ' <"/proc/$old/cmdline" 2>/dev/null | grep -qF "$DIR/mosquitto.conf"; then
+      say "stopping the broker still running in $DIR"
+      kill "$old" 2>/dev/null || true
+      for _ in $(seq 1 50); do kill -0 "$old" 2>/dev/null || break; sleep 0.1; done
+    fi
+    rm -f "$DIR/pid"
+  fi
 else
   DIR=$(mktemp -d /tmp/zorv-mqtt.XXXXXXXX)
 fi
@@ -54,17 +64,21 @@ for PORT in "${PORTS[@]}"; do
   cat >"$DIR/mosquitto.conf" <<CONF
 listener $PORT 127.0.0.1
 allow_anonymous true
-persistence false
+persistence true
+persistence_location $DIR/
+autosave_interval 1
+autosave_on_changes true
 log_dest stderr
 user $(id -un)
 CONF
-  : >"$DIR/broker.log"
+  : >>"$DIR/broker.log"
+  skip=$(wc -l <"$DIR/broker.log")
   setsid "$BIN" -c "$DIR/mosquitto.conf" >>"$DIR/broker.log" 2>&1 </dev/null &
   pid=$!
   echo "$pid" >"$DIR/pid"
   # The broker says "running" once it listens, or ends: at most 10 s.
   for _ in $(seq 1 100); do
-    if grep -q ' running' "$DIR/broker.log"; then started=1; break; fi
+    if tail -n +"$((skip + 1))" "$DIR/broker.log" | grep -q ' running'; then started=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -72,7 +86,7 @@ CONF
   kill "$pid" 2>/dev/null || true
   rm -f "$DIR/pid"
   # Taken between the look and the bind: the next port.
-  grep -q "in use" "$DIR/broker.log" || break
+  tail -n +"$((skip + 1))" "$DIR/broker.log" | grep -q "in use" || break
 done
 if [ "$started" != 1 ]; then
   say "the broker did not start:"

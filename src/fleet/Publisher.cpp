@@ -16,6 +16,12 @@ void InitLibrary() {
 
 std::string Endpoint(const MqttSettings& s) { return s.host + ":" + std::to_string(s.port); }
 
+// A reason as part of a log line: the library's texts end in a full stop of their own.
+std::string Reason(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 Publisher::Publisher(MqttSettings settings, std::string password, journal::RecordSource* records, LogFn log)
@@ -231,7 +237,7 @@ void Publisher::Run() {
             std::string why;
             const bool opened = OpenClient(why);
             if (!opened && !outage)
-                Log("ERR > MQTT: cannot connect to " + Endpoint(settings_) + ": " + why + "; trying again.\r\n",
+                Log("ERR > MQTT: cannot connect to " + Endpoint(settings_) + ": " + Reason(why) + "; trying again.\r\n",
                     LOG_ERROR);
             lk.lock();
             if (!opened) {
@@ -246,13 +252,13 @@ void Publisher::Run() {
             const bool wasSession = session_;
             lk.unlock();
             CloseClient();
-            if (refused)
+            if (refused && !outage)
                 Log("ERR > MQTT: " + Endpoint(settings_) + " refused the connection: " +
-                        mosquitto_connack_string(refused) + ".\r\n",
+                        Reason(mosquitto_connack_string(refused)) + ".\r\n",
                     LOG_ERROR);
             else if (!outage)
                 Log("ERR > MQTT: " + std::string(wasSession ? "lost the connection to " : "cannot connect to ") +
-                        Endpoint(settings_) + ": " + reason + "; trying again.\r\n",
+                        Endpoint(settings_) + ": " + Reason(reason) + "; trying again.\r\n",
                     LOG_ERROR);
             lk.lock();
             outage = true;
