@@ -191,6 +191,11 @@ bool Publisher::OpenClient(std::string& why) {
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_start(m);
     if (rc != MOSQ_ERR_SUCCESS) {
         why = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : std::string(mosquitto_strerror(rc));
+        {
+            // The library's own words when it logged them (a refused certificate).
+            std::lock_guard lk(m_);
+            if (!lostText_.empty()) why = lostText_;
+        }
         mosquitto_destroy(m);
         return false;
     }
@@ -214,6 +219,7 @@ void Publisher::CloseClient() {
     acked_.clear();
     for (Alarm& a : alarms_) a.mid = -1;
     progress_.connected = false;
+    cv_.notify_all();  // the watchers of the progress
 }
 
 void Publisher::Run() {
@@ -406,9 +412,12 @@ void Publisher::TakeAcks(std::vector<int>& acks) {
         cursor_ = inflight_.front().seq;
         inflight_.pop_front();
     }
-    std::lock_guard lk(m_);
-    progress_.recordsAcked += records;
-    progress_.alarmsAcked += alarms;
+    {
+        std::lock_guard lk(m_);
+        progress_.recordsAcked += records;
+        progress_.alarmsAcked += alarms;
+    }
+    cv_.notify_all();
 }
 
 void Publisher::StoreCursor() {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <poll.h>
 #include <set>
@@ -247,6 +248,7 @@ TEST_F(FeedTest, HundredRecordsArriveInOrderAcrossABrokerKilledAndStartedAgain) 
               std::string::npos)
         << Log();
 
+    if (std::getenv("FEED_DEBUG")) std::cerr << Log() << broker->Output();
     // Each record as the journal holds it.
     for (const Received& r : On(reader->Messages(), std::string(kPrefix) + "/device")) {
         ASSERT_TRUE(fleet::test::IsJsonObject(r.payload)) << r.payload;
