@@ -399,12 +399,13 @@ TEST_F(FeedTest, TheLastWillMarksAKilledConsoleOffline) {
     EXPECT_EQ(JsonField(late->Messages().front().payload, "handler"), "line07");
 }
 
-// TLS: the broker's certificate must be signed by the authority of CAFile and name the host.
+// TLS: the broker's certificate must be signed by the authority of CAFile and name the host
+// (it names localhost, not 127.0.0.1).
 TEST_F(FeedTest, OverTlsTheBrokerIsTrustedOnlyWithItsCertificateAuthority) {
     const std::string d = folder.File("tls");
     std::filesystem::create_directories(d);
     const std::string make =
-        "cd '" + d + "' && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > san.ext && "
+        "cd '" + d + "' && printf 'subjectAltName=DNS:localhost\\n' > san.ext && "
         "for ca in ca other; do openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
         "-keyout $ca.key -out $ca.crt -days 2 -subj /CN=$ca; done && "
         "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
@@ -415,13 +416,18 @@ TEST_F(FeedTest, OverTlsTheBrokerIsTrustedOnlyWithItsCertificateAuthority) {
     StartBroker();
     struct Case {
         const char* what;
+        const char* host;
         bool tls;
         std::string caFile;
         bool connects;
+        const char* why;
     } cases[] = {
-        {"the broker's authority", true, d + "/ca.crt", true},
-        {"another authority", true, d + "/other.crt", false},
-        {"no TLS", false, "", false},
+        {"the broker's authority", "localhost", true, d + "/ca.crt", true, ""},
+        {"another authority", "localhost", true, d + "/other.crt", false, "certificate verify failed"},
+        // Refused by OpenSSL's check ("certificate verify failed") or libmosquitto's own
+        // ("host name verification failed"), whichever comes first.
+        {"another name", "127.0.0.1", true, d + "/ca.crt", false, "verif"},
+        {"no TLS", "localhost", false, "", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,7 +436,7 @@ TEST_F(FeedTest, OverTlsTheBrokerIsTrustedOnlyWithItsCertificateAuthority) {
             log.clear();
         }
         fleet::MqttSettings s = Settings();
-        s.host = "localhost";
+        s.host = c.host;
         s.tls = c.tls;
         s.caFile = c.caFile;
         auto feed = MakePublisher(s);
@@ -438,11 +444,10 @@ TEST_F(FeedTest, OverTlsTheBrokerIsTrustedOnlyWithItsCertificateAuthority) {
         if (c.connects) {
             EXPECT_TRUE(Connected(*feed)) << Log();
         } else {
-            EXPECT_TRUE(WaitLog("ERR > MQTT: cannot connect to localhost:" + std::to_string(broker->Port()) + ": ", 20s))
+            EXPECT_TRUE(
+                WaitLog("ERR > MQTT: cannot connect to " + std::string(c.host) + ":" + std::to_string(broker->Port()), 20s))
                 << Log();
-            if (c.tls) {
-                EXPECT_NE(Log().find("certificate verify failed"), std::string::npos) << Log();
-            }
+            EXPECT_NE(Log().find(c.why), std::string::npos) << Log();
             EXPECT_FALSE(feed->Now().connected) << Log();
             EXPECT_EQ(feed->Now().connections, 0);
         }
