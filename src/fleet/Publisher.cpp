@@ -314,9 +314,21 @@ void Publisher::Run() {
             cv_.wait(lk, due);
         }
     }
+    const bool live = session_ && !lost_;
     lk.unlock();
     if (client_) {
-        if (session_ && !lost_) PublishOffline();
+        if (live) {
+            PublishOffline();
+            // The broker answers in order: the records sent before "offline" are
+            // acknowledged by now, and the cursor goes over them before the end.
+            std::vector<int> acks;
+            {
+                std::lock_guard g(m_);
+                acks.swap(acked_);
+            }
+            TakeAcks(acks);
+            StoreCursor();
+        }
         CloseClient();
     }
 }

@@ -269,7 +269,10 @@ TEST_F(FeedTest, ANewFeedOnTheSameJournalGoesOnAfterItsCursor) {
     {
         auto feed = MakePublisher();
         ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(feed->WaitFor([](const fleet::Publisher::Progress& g) { return g.cursor == 5; }, 20s)) << Log();
+        ASSERT_TRUE(reader->WaitFor([](const std::vector<Received>& m) { return FirstArrivals(m).size() >= 5; }));
+        // An orderly end takes the broker's last acknowledgements into the cursor.
+        feed->Stop();
+        EXPECT_EQ(journal->Cursor(journal::DeviceJournal::kMqtt), 5);
     }
     Append(3);
     auto feed = MakePublisher();
