@@ -4,8 +4,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "TestSubscriber.h"
+#include "journal/JournalFolder.h"
 #include "fleet/Json.h"
 #include "fleet/Payloads.h"
 
@@ -32,14 +35,26 @@ TEST(FeedJson, TextsAreEscapedAndAlwaysValidUtf8) {
 }
 
 TEST(FeedJson, NumbersKeepTheirPointUnderADecimalCommaLocale) {
-    // A Qt program takes the C locale from the environment; de_DE writes 96,0.
+    // A Qt program takes the C locale from the environment; de_DE writes 96,0. Without an
+    // installed one, glibc's localedef makes it in the test's folder.
+    journal::test::JournalFolder folder;
     const char* locale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (!locale) locale = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    if (!locale) {
+        const std::string make = "localedef -i de_DE -f UTF-8 '" + folder.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) == 0) {
+            ::setenv("LOCPATH", folder.Path().c_str(), 1);
+            locale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+            ::unsetenv("LOCPATH");
+        }
+    }
+    if (!locale) GTEST_SKIP() << "no decimal-comma locale (glibc's locale sources are missing)";
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%.1f", 96.04);
+    ASSERT_STREQ(shown, "96,0") << "the locale writes a decimal comma";
     fleet::JsonObject o;
     o.AddFixed("yield", 96.04, 1).AddFixed("uph", 733.5, 0).AddFixed("nan", std::nan(""), 1).Add("n", -3);
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(o.Text(), R"({"yield":96.0,"uph":734,"nan":null,"n":-3})");
-    if (!locale) GTEST_SKIP() << "no decimal-comma locale installed; checked in the C locale only";
 }
 
 TEST(FeedJson, AnAlarmLineLosesItsTagAndLineEnds) {

@@ -31,6 +31,8 @@ int FreeLoopbackPort() {
 }  // namespace
 
 std::string BrokerProgram() {
+    // ZORV_MQTT_BIN names the broker program, as for tools/start-mosquitto.sh.
+    if (const char* bin = std::getenv("ZORV_MQTT_BIN")) return ::access(bin, X_OK) == 0 ? bin : "";
     if (::access("/usr/sbin/mosquitto", X_OK) == 0) return "/usr/sbin/mosquitto";
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "";

@@ -12,7 +12,8 @@
 
 namespace fleet::test {
 
-// The broker program (/usr/sbin/mosquitto, or mosquitto on PATH); empty when missing.
+// The broker program (ZORV_MQTT_BIN, else /usr/sbin/mosquitto or mosquitto on PATH); empty
+// when missing.
 std::string BrokerProgram();
 
 class TestBroker {
