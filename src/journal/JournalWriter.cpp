@@ -20,6 +20,11 @@ bool JournalWriter::Start(Done done) {
     return thread_.Start([this] { Run(); }, platform::Priority::Normal, "journal");
 }
 
+void JournalWriter::SetDone(Done done) {
+    std::lock_guard<std::mutex> lock(m_);
+    done_ = std::move(done);
+}
+
 void JournalWriter::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_);

@@ -35,6 +35,8 @@ public:
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     bool Start(Done done);
+    // The report without a thread: Submit then commits on the caller's thread.
+    void SetDone(Done done);
     // Commits what was handed over, then ends the thread.
     void Stop();
     bool Running() const;

@@ -1,6 +1,8 @@
 #include "records/DeviceForwarder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "records/DeviceTable.h"
 #include "records/Query.h"
@@ -28,6 +30,16 @@ void DeviceForwarder::Stop() {
 }
 
 void DeviceForwarder::Wake() { wake_.Set(); }
+
+bool DeviceForwarder::Drain(int64_t lastSeq, int timeoutMs) {
+    Wake();
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        if (cursor_.load() >= lastSeq) return true;
+        if (down_.load() || !thread_.Running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cursor_.load() >= lastSeq;
+}
 
 void DeviceForwarder::Note(bool down, const std::string& why) {
     if (down == down_.load()) return;

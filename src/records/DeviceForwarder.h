@@ -44,6 +44,9 @@ public:
     void Stop();
     // New records are in the journal.
     void Wake();
+    // Before the end: waits until the records up to lastSeq are in the table, the table
+    // does not take them, or timeoutMs of real time have passed. True when they are in.
+    bool Drain(int64_t lastSeq, int timeoutMs);
 
     // Records the table has taken since Start, and the cursor.
     int64_t Forwarded() const { return forwarded_.load(); }

@@ -111,7 +111,7 @@ inline constexpr IntKey Recorder{"INSIGHT", "Recorder", 1};
 // in every record, unique in a fleet (the device table's key is the name and the
 // record's number), empty for the machine's host name; DeviceTable: 0 keeps the records
 // out of the records database's device table.
-inline constexpr IntKey JournalDays{"JOURNAL", "Days", 90};
+inline constexpr IntKey JournalDays{"JOURNAL", "Days", 30};
 inline constexpr IntKey JournalMinFreeMB{"JOURNAL", "MinFreeMB", 500};
 inline constexpr TextKey JournalHandler{"JOURNAL", "Handler", "", 65};
 inline constexpr IntKey JournalDeviceTable{"JOURNAL", "DeviceTable", 1};

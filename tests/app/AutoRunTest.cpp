@@ -311,3 +311,24 @@ TEST_F(AutoRunTest, PublishesTheRunToTheShopsBroker) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real console killed with SIGKILL twice in the middle of real runs (tools/kill-test.sh,
+// shortened; the tool itself runs 20 kills): after the last run the work report row equals
+// the devices of the journal, none was counted twice, the device table holds each once.
+TEST(KillTest, TheRealConsoleKilledTwiceInItsRunsLosesNoDeviceAndCountsNoneTwice) {
+    const std::string run = "DEMO_PORT=" + std::to_string(FreePort()) + " bash '" ZORV_SOURCE
+                            "/tools/kill-test.sh' --kills 2 --seed 11 --bin '" ZORV_BIN "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(run.c_str(), "r")) {
+        char buf[512];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    }
+    EXPECT_NE(out.find("kill-test: OK: the row equals the devices of the journal after 2 kills"), std::string::npos)
+        << out;
+}
+
+}  // namespace

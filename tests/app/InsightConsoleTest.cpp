@@ -201,3 +201,26 @@ TEST_F(InsightConsole, TheConsolesOwnAlarmNamesTheAlarmStopForItsTrace) {
     ASSERT_EQ(tubes.alarms, std::vector<int>{15});
     EXPECT_EQ(tubes.alarmText, "ALM > ZIF defected : 03\r\n\r\n");
 }
+
+// The stages of a device up to its result, which go into its journal record, are kept at
+// the result: the egress (woken at once with fast hand-off) may take the device out before
+// the console asks for them.
+TEST_F(InsightConsole, TheCourseAtTheResultOutlivesAnEarlyTakeOut) {
+    Event(Ev::RunBegins);
+    clock->Advance(300);
+    Event(Ev::FeedBegins);
+    clock->Advance(750);
+    Event(Ev::Inserted);
+    clock->Advance(1000);
+    Meter().Result(platform::NowMs(), true);
+    Event(Ev::TakeOut);
+    insight::DeviceCourse c;
+    ASSERT_TRUE(Meter().ResultCourse(c));
+    EXPECT_EQ(c.stageMs[insight::STAGE_QUEUE], 300u);
+    EXPECT_EQ(c.stageMs[insight::STAGE_FEED], 750u);
+    EXPECT_EQ(c.stageMs[insight::STAGE_PROGRAM], 1000u);
+    EXPECT_TRUE(c.pass);
+    // A result with no device in the socket has no course.
+    Meter().Result(platform::NowMs(), false);
+    EXPECT_FALSE(Meter().ResultCourse(c));
+}

@@ -6,8 +6,11 @@
 
 #include <sqlite3.h>
 
+#include "../SmallTmpfs.h"
 #include "WorkTestSupport.h"
+#include "app/console/ConsoleLink.h"
 #include "app/console/ProgrammingCycle.h"
+#include "programmer/Site.h"
 #include "records/Statements.h"
 #include "settings/Keys.h"
 
@@ -194,6 +197,64 @@ TEST_F(JournalConsoleTest, AJournalDiskRunningFullShowsInTheStatusBar) {
     logic->SetupDisplayControls();
     EXPECT_NE(form.warnings.find("JOURNAL DISK LOW"), std::string::npos) << form.warnings;
     EXPECT_NE(form.LogText().find("ERR > Device journal: only "), std::string::npos);
+}
+
+// A journal whose disk is full: the devices are still counted (the handler goes on), the
+// console says once that it cannot write and the status bar shows it until a commit
+// succeeds again.
+TEST_F(JournalConsoleTest, AFullJournalDiskStopsNoCountAndIsShown) {
+    SmallTmpfs disk("256k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a small tmpfs";
+    logic.reset();
+    form = RecordingForm();
+    logic = std::make_unique<ConsoleLogic>(form);
+    logic->SetLineStatus(&line);
+    logic->SetQuery(query.get());
+    logic->Running().timings.PgmTimeout = 20;
+    ASSERT_TRUE(logic->Journal().Open(disk.Dir() + "/journal/devices.db"));
+    LinkWithDevice();
+    ASSERT_EQ(Apply(Dialog()), 1);
+    Program(true);
+    Committed();
+    ASSERT_TRUE(disk.Fill());
+    int counted = 1;
+    for (int i = 0; i < 200 && logic->Journal().WarningText().empty(); ++i) {
+        Program(true);
+        Committed();
+        ++counted;
+    }
+    EXPECT_EQ(logic->Day().pass, counted);
+    EXPECT_EQ(logic->Journal().WarningText(), "DEVICE JOURNAL NOT WRITING");
+    logic->SetupDisplayControls();
+    EXPECT_NE(form.warnings.find("DEVICE JOURNAL NOT WRITING"), std::string::npos) << form.warnings;
+    Program(true);
+    Committed();
+    int errors = 0;
+    for (const auto& e : form.log) errors += e.text.rfind("ERR > Device journal: a device could not be written", 0) == 0;
+    EXPECT_EQ(errors, 1);
+    // Room again: the next commit clears the warning.
+    fs::remove(disk.Dir() + "/filler");
+    Program(false);
+    Committed();
+    EXPECT_EQ(logic->Journal().WarningText(), "");
+    EXPECT_EQ(logic->Day().pass + logic->Day().fail, counted + 2);
+}
+
+// The serial number the programmer reported (its serialization) goes with the device it
+// programmed; a failed device has none.
+TEST_F(JournalConsoleTest, ADeviceKeepsTheSerialNumberTheProgrammerReported) {
+    logic->CreateProgrammerClient();
+    ASSERT_NE(logic->Link().Site(), nullptr);
+    logic->Link().Site()->DispatchReply("devserialnumber: Incremental\\*/n\\*/00001000");
+    Program(true);
+    Committed();
+    logic->Link().Site()->DispatchReply("devserialnumber: Incremental\\*/n\\*/00001001");
+    Program(false);
+    Committed();
+    const std::vector<journal::DeviceRecord> records = logic->Journal().Journal()->ReadAfter(0, 10);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].serial, "00001000");
+    EXPECT_EQ(records[1].serial, "");
 }
 
 // A simulated step is kept in the journal as skipped and counts nothing.

@@ -33,6 +33,8 @@ std::string HostName() {
 // and they follow at the next write).
 constexpr int64_t kFlushWaitMs = 5000;
 constexpr int64_t kMsPerDay = 86400000;
+// How long the end waits for the device table to take the last records.
+constexpr int kDrainWaitMs = 2000;
 
 }  // namespace
 
@@ -43,7 +45,7 @@ ConsoleJournal::~ConsoleJournal() {
     if (auto* q = platform::UiQueue::Current()) q->Forget(this);
 }
 
-bool ConsoleJournal::Open(const std::string& path) {
+bool ConsoleJournal::Open(const std::string& path, bool writerThread) {
     Close();
     handler_ = settings::keys::JournalHandler.Read();
     if (handler_.empty()) handler_ = HostName();
@@ -58,14 +60,16 @@ bool ConsoleJournal::Open(const std::string& path) {
     }
     journal_ = std::move(j);
     writer_ = std::make_unique<journal::JournalWriter>(*journal_);
-    writer_->Start([this](const journal::JournalWriter::Written& w) {
+    auto done = [this](const journal::JournalWriter::Written& w) {
         {
             std::lock_guard<std::mutex> lock(m_);
             outcomes_[w.ticket] = Outcome{w.ok, w.record.seq, w.error};
         }
         if (forwarder_ && w.ok) forwarder_->Wake();
         if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_JOURNAL_WRITTEN, w.ticket);
-    });
+    };
+    if (writerThread) writer_->Start(done);
+    else writer_->SetDone(done);
     return true;
 }
 
@@ -74,6 +78,9 @@ void ConsoleJournal::Close() {
         writer_->Stop();  // commits what was handed over
         TakeWritten();
     }
+    // The last devices reach the device table now rather than at the next start, unless
+    // the records database does not take them.
+    if (forwarder_ && journal_) forwarder_->Drain(journal_->LastSeq(), kDrainWaitMs);
     forwarder_.reset();
     writer_.reset();
     journal_.reset();
@@ -126,6 +133,10 @@ void ConsoleJournal::Flush() {
     if (!writer_ || handed_.empty()) return;
     writer_->WaitWritten(handed_.back().ticket, kFlushWaitMs);
     TakeWritten();
+}
+
+bool ConsoleJournal::WaitForCommits(int64_t timeoutMs) {
+    return !writer_ || handed_.empty() || writer_->WaitWritten(handed_.back().ticket, timeoutMs);
 }
 
 size_t ConsoleJournal::Pending() const { return handed_.size(); }
@@ -228,6 +239,17 @@ void ConsoleJournal::Maintain() {
     if (!journal_) return;
     const int64_t cutoffMs = console_.Dates().UnixMs() - static_cast<int64_t>(days_) * kMsPerDay;
     journal_->Prune(journal::DeviceJournal::UtcText(cutoffMs));
+    CheckDisk();
+}
+
+void ConsoleJournal::CheckDiskIfDue() {
+    const uint32_t now = platform::NowMs();
+    if (journal_ && now - lastDiskCheckMs_ >= kDiskCheckMs) CheckDisk();
+}
+
+void ConsoleJournal::CheckDisk() {
+    if (!journal_) return;
+    lastDiskCheckMs_ = platform::NowMs();
     freeBytes_ = journal_->FreeBytes();
     const bool low = freeBytes_ >= 0 && freeBytes_ < minFreeBytes_;
     if (low && !diskLow_)

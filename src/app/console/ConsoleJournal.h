@@ -42,9 +42,10 @@ public:
     ConsoleJournal& operator=(const ConsoleJournal&) = delete;
 
     // Opens the journal of the workspace with the [JOURNAL] settings and starts its
-    // writer. False, with one error line, when it cannot be opened: the console then
+    // writer (writerThread false: each commit runs on the caller's thread, for a
+    // comparison). False, with one error line, when it cannot be opened: the console then
     // counts as it did without a journal.
-    bool Open(const std::string& path = journal::DeviceJournal::kDefaultPath);
+    bool Open(const std::string& path = journal::DeviceJournal::kDefaultPath, bool writerThread = true);
     // Commits what was handed over and stops the writer and the forwarder.
     void Close();
     bool IsOpen() const { return journal_ != nullptr; }
@@ -59,6 +60,8 @@ public:
     void TakeWritten();
     // Waits for the commits under way (bounded) and counts them.
     void Flush();
+    // Waits for the commits under way, at most timeoutMs of real time, without counting.
+    bool WaitForCommits(int64_t timeoutMs);
     // Records handed over and not counted yet.
     size_t Pending() const;
 
@@ -79,6 +82,9 @@ public:
 
     // Prunes old records and looks at the free space: at start-up and at each run's end.
     void Maintain();
+    // The free space, looked at once a minute during a run (a run can fill a disk).
+    void CheckDiskIfDue();
+    static constexpr uint32_t kDiskCheckMs = 60000;
     // The status bar's warning: empty, or the journal's disk running full, or the journal
     // not writing.
     std::string WarningText() const;
@@ -97,10 +103,11 @@ private:
         Count count = Count::None;
     };
     void Apply(const Handed& h, const Outcome& o);
+    void CheckDisk();
 
     ConsoleLogic& console_;
     std::string handler_;
-    int32_t days_ = 90;
+    int32_t days_ = 30;
     int64_t minFreeBytes_ = 0;
     std::unique_ptr<journal::DeviceJournal> journal_;
     std::unique_ptr<journal::JournalWriter> writer_;
@@ -111,4 +118,5 @@ private:
     bool writeFailed_ = false;                 // a commit was refused (until one succeeds)
     bool diskLow_ = false;
     int64_t freeBytes_ = -1;
+    uint32_t lastDiskCheckMs_ = 0;
 };

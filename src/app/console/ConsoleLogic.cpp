@@ -299,6 +299,7 @@ void ConsoleLogic::OnCycleTimer() {
     form_.SetFieldText(IDC_WORK_TIME, WorkTimeText(platform::NowMs() - runStartMs_));
     SuperviseProgramming();
     WriteWorkReportIfDue();
+    journal_->CheckDiskIfDue();
     insight_->Refresh();
     ShowStatusNotice();
 }
