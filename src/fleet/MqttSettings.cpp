@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mosquitto.h>
+
 #include "settings/Keys.h"
 
 namespace fleet {
@@ -35,6 +37,16 @@ MqttSettings ReadMqttSettings(const std::string& handler, const settings::IniFil
     if (s.topicPrefix.empty()) s.topicPrefix = "kolvar7100/" + TopicLevel(s.handler);
     s.clientId = "zorvcons-" + TopicLevel(s.handler);
     return s;
+}
+
+bool TopicPrefixValid(const std::string& prefix, std::string& why) {
+    const std::string topic = prefix + "/device";  // the longest of the three
+    if (prefix.empty() || mosquitto_pub_topic_check2(topic.data(), topic.size()) != MOSQ_ERR_SUCCESS ||
+        mosquitto_validate_utf8(topic.data(), static_cast<int>(topic.size())) != MOSQ_ERR_SUCCESS) {
+        why = "TopicPrefix \"" + prefix + "\" is no topic to publish on (it must be UTF-8 without '+' or '#')";
+        return false;
+    }
+    return true;
 }
 
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& why) {

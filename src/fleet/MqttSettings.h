@@ -31,6 +31,10 @@ std::string TopicLevel(const std::string& name);
 // names the default topic prefix and the client.
 MqttSettings ReadMqttSettings(const std::string& handler, const settings::IniFile& ini = settings::ProfileFile());
 
+// Whether the feed's topics under prefix are valid topics to publish on (no '+', '#' or NUL,
+// UTF-8, not too long); false with the reason.
+bool TopicPrefixValid(const std::string& prefix, std::string& why);
+
 // Reads the password: the file's first line without its line end. False with a reason
 // (for the log; never the password) when the file is missing, is not a regular file, or
 // may be read or written by its group or others.

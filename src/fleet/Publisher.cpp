@@ -347,11 +347,7 @@ void Publisher::Pump() {
             if (a.mid < 0) unsent.push_back(a);
     }
     bool broken = false;
-    if (state) {
-        const std::string payload = StatePayload(settings_.handler, *state, UtcNow());
-        broken = mosquitto_publish(client_, nullptr, stateTopic_.c_str(), static_cast<int>(payload.size()),
-                                   payload.data(), 1, true) != MOSQ_ERR_SUCCESS;
-    }
+    if (state) broken = !Publish(stateTopic_, StatePayload(settings_.handler, *state, UtcNow()), true, nullptr);
     for (Alarm& a : unsent) {
         if (broken) break;
         int64_t dropped = 0;
@@ -359,9 +355,7 @@ void Publisher::Pump() {
             std::lock_guard lk(m_);
             dropped = progress_.alarmsDropped;
         }
-        const std::string payload = AlarmPayload(settings_.handler, a.text, a.utc, a.seq, dropped);
-        broken = mosquitto_publish(client_, &a.mid, alarmTopic_.c_str(), static_cast<int>(payload.size()),
-                                   payload.data(), 1, false) != MOSQ_ERR_SUCCESS;
+        broken = !Publish(alarmTopic_, AlarmPayload(settings_.handler, a.text, a.utc, a.seq, dropped), false, &a.mid);
         if (broken) break;
         std::lock_guard lk(m_);
         for (Alarm& q : alarms_)
@@ -372,6 +366,21 @@ void Publisher::Pump() {
     StoreCursor();
 }
 
+bool Publisher::Publish(const std::string& topic, const std::string& payload, bool retain, int* mid) {
+    const int rc = mosquitto_publish(client_, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                                     retain);
+    if (rc == MOSQ_ERR_SUCCESS) return true;
+    // The connection is going (the topics were checked when the settings were read): the
+    // session ends here, and what was not acknowledged goes again on the next one.
+    {
+        std::lock_guard lk(m_);
+        lost_ = true;
+        lostRc_ = rc;
+    }
+    cv_.notify_all();
+    return false;
+}
+
 void Publisher::PublishRecords() {
     if (!records_) return;
     // Each round publishes at least one record or ends, so the rounds are bounded by the window.
@@ -380,14 +389,8 @@ void Publisher::PublishRecords() {
         bool published = false;
         for (const journal::DeviceRecord& r : batch) {
             if (r.seq <= sentUpTo_ || inflight_.size() >= kRecordWindow) continue;
-            const std::string payload = DevicePayload(r);
             int mid = 0;
-            if (mosquitto_publish(client_, &mid, deviceTopic_.c_str(), static_cast<int>(payload.size()), payload.data(),
-                                  1, false) != MOSQ_ERR_SUCCESS) {
-                // The connection is going: its callback ends the session; the record is
-                // published again on the next one.
-                return;
-            }
+            if (!Publish(deviceTopic_, DevicePayload(r), false, &mid)) return;  // again on the next session
             inflight_.push_back({r.seq, mid, false});
             sentUpTo_ = r.seq;
             published = true;

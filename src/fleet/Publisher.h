@@ -110,6 +110,8 @@ private:
     void Pump();
     void TakeAcks(std::vector<int>& acks);
     void PublishRecords();
+    // QoS 1; false (and the session ends) when the client refuses it.
+    bool Publish(const std::string& topic, const std::string& payload, bool retain, int* mid);
     void StoreCursor();
     void Log(const std::string& text, LogKind kind) const;
     // The last will and the end in order.

@@ -97,3 +97,18 @@ TEST(MqttSettings, OnlyAPasswordFileThatOnlyItsOwnerMayReadIsTaken) {
     EXPECT_FALSE(fleet::ReadPasswordFile(folder.Path(), password, why));
     EXPECT_NE(why.find("is not a regular file"), std::string::npos) << why;
 }
+
+TEST(MqttSettings, APrefixWithWildcardsIsNoTopic) {
+    struct Case {
+        const char* prefix;
+        bool valid;
+    } cases[] = {
+        {"kolvar7100/line07", true}, {"shop/hall 2/line07", true}, {"shop/+/line07", false},
+        {"shop/#", false},           {"", false},                  {"shop/\xFF", false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(fleet::TopicPrefixValid(c.prefix, why), c.valid) << c.prefix;
+        if (!c.valid) EXPECT_NE(why.find("is no topic to publish on"), std::string::npos) << why;
+    }
+}

@@ -9,6 +9,11 @@ std::unique_ptr<ShopFeed> ShopFeed::Create(ConsoleLogic& console) {
     // The records' handler name, so that topics and uids name the same handler.
     fleet::MqttSettings settings = fleet::ReadMqttSettings(console.Journal().Handler());
     if (!settings.enabled) return nullptr;
+    std::string bad;
+    if (!fleet::TopicPrefixValid(settings.topicPrefix, bad)) {
+        console.LogLineKind("ERR > MQTT: " + bad + "; the feed stays off.\r\n", LOG_ERROR);
+        return nullptr;
+    }
     std::string password;
     if (!settings.user.empty() && !settings.passwordFile.empty()) {
         std::string why;
