@@ -12,6 +12,7 @@ PACKAGES=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev
   postgresql postgresql-client
   libsodium-dev libsdl2-dev libcomedi-dev
+  mosquitto mosquitto-clients libmosquitto-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation

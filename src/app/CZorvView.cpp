@@ -17,6 +17,7 @@
 #include "app/MachineWindow.h"
 #include "app/ProductionWindow.h"
 #include "app/console/ConsoleLink.h"
+#include "app/console/ShopFeed.h"
 #include "records/ui/WorkReportDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
@@ -86,6 +87,7 @@ CZorvView::~CZorvView() {
     delete startup_;
     startup_ = nullptr;
     logView_.reset();
+    feed_.reset();
     logic_.reset();
     guard_.reset();
     if (query_) query_->CloseStatement();
@@ -110,6 +112,8 @@ bool CZorvView::OnCreate() {
     LoadPicturesAndFonts();
     logic_->ReadRunningSettings();
     logic_->CreateLineController();
+    // [MQTT]: the console's state, alarms and device records to the shop's broker.
+    feed_ = console::ShopFeed::Create(*logic_);
     // With the simulated card the View menu shows the simulated machine.
     InstallMachineWindow(frame_, logic_->Machine());
     // View > Production... and, for level 1, Handler > Socket changed...

@@ -27,6 +27,9 @@ class StartupWindow;
 namespace records {
 class CQuery;
 }
+namespace console {
+class ShopFeed;
+}
 
 class CZorvView : public QWidget, public ConsoleForm {
 public:
@@ -143,6 +146,7 @@ private:
 
     CMainFrame* frame_;
     std::unique_ptr<ConsoleLogic> logic_;
+    std::unique_ptr<console::ShopFeed> feed_;  // [MQTT]: the live feed, ended before the logic
     std::unique_ptr<platform::InstanceGuard> guard_;
     std::unique_ptr<records::CQuery> query_;  // the records database, released last
     std::string connection_;                  // its connection string

@@ -116,6 +116,20 @@ inline constexpr IntKey JournalMinFreeMB{"JOURNAL", "MinFreeMB", 500};
 inline constexpr TextKey JournalHandler{"JOURNAL", "Handler", "", 65};
 inline constexpr IntKey JournalDeviceTable{"JOURNAL", "DeviceTable", 1};
 
+// Linux: [MQTT], the live feed to the shop's message broker; off while Host is empty.
+// Port: 1883, or 8883 with TLS=1 when the key is missing. CAFile: the certificate
+// authority that signed the broker's certificate (empty: the system's store).
+// PasswordFile: the file that holds User's password (readable by its owner only).
+// TopicPrefix: empty means "kolvar7100/<handler>", the handler's name of the journal's
+// records ([JOURNAL] Handler, or the host name).
+inline constexpr TextKey MqttHost{"MQTT", "Host", "", 256};
+inline constexpr IntKey MqttPort{"MQTT", "Port", 1883};
+inline constexpr IntKey MqttTls{"MQTT", "TLS", 0};
+inline constexpr TextKey MqttCaFile{"MQTT", "CAFile", "", 1024};
+inline constexpr TextKey MqttUser{"MQTT", "User", "", 256};
+inline constexpr TextKey MqttPasswordFile{"MQTT", "PasswordFile", "", 1024};
+inline constexpr TextKey MqttTopicPrefix{"MQTT", "TopicPrefix", "", 256};
+
 }  // namespace keys
 
 // Name of this machine's loopback interface, the default of [REMOTELIB] ADDRESS.

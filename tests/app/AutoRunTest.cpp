@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdlib>
@@ -277,6 +279,77 @@ TEST_F(AutoRunTest, QtsOwnNotesStayOutOfTheOutput) {
     EXPECT_NE(o.out.find("LOG > Startup Kolvar..."), std::string::npos) << o.out;  // the console's own lines stay
     EXPECT_NE(traced.find("QT      >> This plugin does not support"), std::string::npos);
     EXPECT_NE(traced.find("QT      >> QStandardPaths: wrong permissions on runtime directory"), std::string::npos);
+}
+
+// With [MQTT] pointed at the broker that tools/test.sh starts, a real reader of the feed
+// (mosquitto_sub) sees the run: the state ready and running, the queue alarm as an event,
+// and "offline" after Exit.
+TEST_F(AutoRunTest, PublishesTheRunToTheShopsBroker) {
+    const char* broker = std::getenv("ZORV_TEST_MQTT");
+    if (!broker || !*broker) GTEST_SKIP() << "no broker: tools/test.sh starts one (tools/start-mosquitto.sh)";
+    const std::string endpoint = broker;
+    const std::string host = endpoint.substr(0, endpoint.rfind(':'));
+    const std::string port = endpoint.substr(endpoint.rfind(':') + 1);
+    const std::string prefix = "autorun/" + std::to_string(getpid());
+    {
+        settings::IniFile ini((ws / "ZorvCons.ini").string());
+        ini.WriteString("MQTT", "Host", host);
+        ini.WriteString("MQTT", "Port", port);
+        ini.WriteString("MQTT", "TopicPrefix", prefix);
+    }
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t sub = ::fork();
+    if (sub == 0) {
+        ::dup2(out[1], 1);
+        // Line by line: its debug lines (SUBACK) are not flushed otherwise.
+        ::execlp("stdbuf", "stdbuf", "-oL", "mosquitto_sub", "-h", host.c_str(), "-p", port.c_str(), "-q", "1", "-v", "-d",
+                 "-t", (prefix + "/#").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ASSERT_GT(sub, 0);
+    std::string seen;
+    // Reads the reader's output until text appears or 20 s have passed.
+    const auto readUntil = [&](const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{out[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
+            char buf[4096];
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0) return false;
+            seen.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    };
+    const bool subscribed = readUntil("received SUBACK");
+    const Outcome o = subscribed ? Run("demo", "kolvar7100") : Outcome{};
+    const bool offline = subscribed && readUntil("\"state\":\"offline\"}");
+    ::kill(sub, SIGTERM);
+    ::waitpid(sub, nullptr, 0);
+    ::close(out[0]);
+    ASSERT_TRUE(subscribed) << seen;
+    ASSERT_EQ(o.code, 0) << o.out;
+    EXPECT_TRUE(offline) << seen;
+    EXPECT_NE(o.out.find("LOG > MQTT: connected to " + endpoint + ", topics " + prefix + "/#."), std::string::npos)
+        << o.out;
+    // The states in the order they came.
+    std::vector<std::string> states;
+    std::istringstream lines(seen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix + "/state ", 0) != 0) continue;
+        const size_t at = line.find("\"state\":\"");
+        if (at != std::string::npos) states.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+    }
+    const auto ready = std::find(states.begin(), states.end(), "ready");
+    EXPECT_NE(ready, states.end()) << seen;
+    EXPECT_NE(std::find(ready, states.end(), "running"), states.end()) << seen;
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), "offline");
+    EXPECT_NE(seen.find(prefix + "/alarm {\"handler\":"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"text\":\"Not found device at queue-sensor.\""), std::string::npos) << seen;
 }
 
 }  // namespace

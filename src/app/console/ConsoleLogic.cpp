@@ -50,7 +50,10 @@ void ConsoleLogic::LogLine(const std::string& text) { LogLineKind(text, LOG_PLAI
 
 void ConsoleLogic::LogLineKind(const std::string& text, LogKind kind) {
     // The console's own alarms name the alarm stop that follows (its flight recorder trace).
-    if (text.rfind("ALM > ", 0) == 0) line_->NoteAlarmText(text);
+    if (text.rfind("ALM > ", 0) == 0) {
+        line_->NoteAlarmText(text);
+        if (ConsoleAlarmListener* l = alarmListener_.load()) l->OnAlarmLine(text);
+    }
     platform::UiQueue* q = platform::UiQueue::Current();
     if (q && !q->IsUiThread()) {
         // Kind 0 would show as 3; both look the same, and the text keeps its place.
@@ -213,7 +216,10 @@ intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
         }
         case msg::WMU_TUBE_CHANGED: OnTubeChanged(static_cast<int>(m.wParam), m.lParam); return 0;
         case msg::WMU_TUBE_COUNT: OnTubeCount(static_cast<int>(m.wParam), static_cast<int32_t>(m.lParam)); return 0;
-        case msg::WMU_TOWER_LAMP: OnTowerLamp(m.wParam); return 0;
+        case msg::WMU_TOWER_LAMP:
+            towerBlink_ = static_cast<uintptr_t>(m.lParam);
+            OnTowerLamp(m.wParam);
+            return 0;
         case msg::WMU_LINER_READY: OnLinerReady(); return 0;
         case msg::WMU_RUN_ENDED: OnRunEnded(); return 0;
         case msg::WMU_WORK_PROJECT: return OnWorkProject(programmer::WorkProjectOf(m));

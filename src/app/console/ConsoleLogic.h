@@ -2,6 +2,7 @@
 // The console's operator logic: everything the console does that is not drawing. It
 // receives the console's messages on the UI thread and talks to its form through
 // ConsoleForm, so tests drive it without widgets.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,13 @@ namespace line {
 class CIoRecorder;
 }
 
+// Told of every alarm line of the console log ("ALM > "), from whichever thread logs it.
+class ConsoleAlarmListener {
+public:
+    virtual ~ConsoleAlarmListener() = default;
+    virtual void OnAlarmLine(const std::string& text) = 0;
+};
+
 class ConsoleLogic : public platform::MessageTarget {
 public:
     // Where a command's enabled state is asked for: an opening popup menu, or the tool bar
@@ -50,6 +58,8 @@ public:
     // their order.
     void LogLine(const std::string& text);
     void LogLineKind(const std::string& text, LogKind kind);
+    // One listener of the alarm lines (the shop's live feed); null removes it.
+    void SetAlarmListener(ConsoleAlarmListener* listener) { alarmListener_.store(listener); }
 
     // Running settings, read when the console window is created, and whether the INI
     // file chose the simulated card ([IO] Driver=sim).
@@ -114,6 +124,9 @@ public:
     // The programmer operation (5 verify, 6 program, 7 erase) and the remaining target.
     int32_t Operation() const { return operation_; }
     void SetOperation(int32_t operation) { operation_ = operation; }
+    // The blink bits of the last WMU_TOWER_LAMP: bit 1 (lamp 2 blinking) while the line is
+    // stopped by an alarm or the Emergency button, bit 0 while it is paused.
+    uintptr_t TowerBlink() const { return towerBlink_; }
     int32_t Target() const { return target_; }
     void SetTarget(int32_t target) { target_ = target; }
 
@@ -301,6 +314,8 @@ private:
     std::unique_ptr<console::DateSource> dates_ = std::make_unique<console::SystemDateSource>();
     LineStatus* line_ = &noLine_;
 
+    std::atomic<ConsoleAlarmListener*> alarmListener_{nullptr};
+    uintptr_t towerBlink_ = 0;
     bool group1_ = false;
     bool group2_ = false;
     int32_t operation_ = 6;  // programmer operation: 6 program, 5 verify, 7 erase
