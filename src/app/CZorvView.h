@@ -158,6 +158,7 @@ private:
 
     app::StateBanner* banner_ = nullptr;
     QTextEdit* logBox_ = nullptr;  // 1806
+    bool logAtEnd_ = true;         // the log box shows its last line
     QLabel* socket_ = nullptr;     // 1803
     QLabel* logo_ = nullptr;
     CProgressBar* passTube_ = nullptr;  // 1804

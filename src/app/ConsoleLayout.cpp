@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -91,6 +92,13 @@ void CZorvView::BuildForm() {
     logBox_->setObjectName("log");
     logBox_->setMinimumSize(Scaled(420), Scaled(150));
     left->addWidget(logBox_, 1);
+    // The alarm help takes its room from the log just after the alarm's line: a log shown
+    // to its end stays at its end, so that line stays in view.
+    QScrollBar* bar = logBox_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { logAtEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (logAtEnd_) bar->setValue(maximum);
+    });
     columns->addLayout(left, 1);
 
     auto* right = new QVBoxLayout();

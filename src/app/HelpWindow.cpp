@@ -64,12 +64,33 @@ HelpWindow::HelpWindow(QWidget* owner) : QDialog(owner) {
     lay->addWidget(buttons);
     FillAlarms();
     FillKeys();
+    fitRows_.setSingleShot(true);
+    fitRows_.setInterval(0);
+    connect(&fitRows_, &QTimer::timeout, this, [this] {
+        alarms_->resizeRowsToContents();
+        keys_->resizeRowsToContents();
+    });
+    for (QTableWidget* t : {alarms_, keys_})
+        connect(t->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FitRowsLater(); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { FitRowsLater(); });
 
     // Most of the console's screen, whatever its scaling.
     QSize size(900, 600);
     if (QScreen* s = owner ? owner->screen() : screen()) size = size.boundedTo(s->availableGeometry().size() * 0.9);
     resize(size);
 }
+
+void HelpWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FitRowsLater();
+}
+
+void HelpWindow::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    FitRowsLater();
+}
+
+void HelpWindow::FitRowsLater() { fitRows_.start(); }
 
 void HelpWindow::FillAlarms() {
     const std::vector<AlarmEntry>& entries = AlarmHelp::Catalogue().Entries();
@@ -87,7 +108,6 @@ void HelpWindow::FillAlarms() {
     alarms_->setColumnWidth(1, 260);
     h->setSectionResizeMode(2, QHeaderView::Stretch);
     h->setSectionResizeMode(3, QHeaderView::Stretch);
-    alarms_->resizeRowsToContents();
 }
 
 void HelpWindow::FillKeys() {
@@ -111,7 +131,6 @@ void HelpWindow::FillKeys() {
     h->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     h->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     h->setSectionResizeMode(2, QHeaderView::Stretch);
-    keys_->resizeRowsToContents();
 }
 
 void HelpWindow::ShowFor(const std::string& standingAlarm) {

@@ -4,6 +4,7 @@
 // modal), so the operator can read while acting on the machine.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QTimer>
 #include <string>
 
 class QTabWidget;
@@ -22,14 +23,24 @@ public:
 
     QTableWidget* AlarmTable() const { return alarms_; }
     QTableWidget* KeyTable() const { return keys_; }
+    // The rows are about to be fitted to their texts (at the next turn of the event loop).
+    bool RowsFitting() const { return fitRows_.isActive(); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The rows as high as their wrapped texts at the columns' present widths, once the
+    // tables have taken their size (the stretched columns settle after the window's).
+    void FitRowsLater();
     void FillAlarms();
     void FillKeys();
 
     QTabWidget* tabs_ = nullptr;
     QTableWidget* alarms_ = nullptr;
     QTableWidget* keys_ = nullptr;
+    QTimer fitRows_;
 };
 
 }  // namespace app

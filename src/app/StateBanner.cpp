@@ -128,7 +128,7 @@ QColor StateBanner::Background(MachineState state) {
         case MachineState::Starting: return QColor(0x7a, 0x7a, 0x7a);
         case MachineState::Ready: return QColor(0x1d, 0x5f, 0xb4);
         case MachineState::Running: return QColor(0x1a, 0x8a, 0x32);
-        case MachineState::Paused: return QColor(0xf0, 0xc0, 0x00);
+        case MachineState::Paused: return QColor(0xf5, 0xa3, 0x00);
         case MachineState::CycleEnd:
         case MachineState::TubeEnd: return QColor(0x0a, 0x7d, 0x8c);
         case MachineState::Alarm: return QColor(0xcc, 0x14, 0x14);
@@ -148,7 +148,7 @@ QColor StateBanner::Foreground(MachineState state) {
 QString StateBanner::DetailFor(const console::BannerState& banner) const {
     switch (banner.state) {
         case MachineState::Starting: return tr("The handler is getting ready");
-        case MachineState::Ready: return tr("The handler is ready: START (F5) runs it");
+        case MachineState::Ready: return tr("Press START (F5) to run");
         case MachineState::Running: return tr("The handler is running");
         case MachineState::Paused: return tr("Paused: START (F5) goes on");
         case MachineState::CycleEnd: return tr("The devices under way are finished, then the run ends");

@@ -1,7 +1,7 @@
 // The state banner on the real form, driven through the real console and line controller
 // on the simulated machine and clock: each state, the alarm's text with its help while it
 // stands, and the help gone when it is over. ZORV_SCREENSHOT_DIR (when set) receives a
-// picture of the form in each state.
+// picture of the form and of the banner in each state (QT_SCALE_FACTOR=1.5 for 150 %).
 #include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
@@ -27,9 +27,13 @@ protected:
     bool HelpShown() { return view->findChild<QWidget*>("alarmHelp")->isVisible(); }
     bool SimulatedShown() { return view->findChild<QWidget*>("simulatedMark")->isVisible(); }
     QColor Colour() { return view->findChild<QWidget*>("stateStrip")->palette().color(QPalette::Window); }
-    void Picture(const char* name) {
-        if (const char* d = std::getenv("ZORV_SCREENSHOT_DIR"))
-            frame->grab().save(QString::fromStdString((std::filesystem::path(d) / name).string()));
+    // The form, and the banner alone ("-banner" added to the name).
+    void Picture(const std::string& name) {
+        const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
+        if (!d || !*d) return;
+        const std::filesystem::path dir(d);
+        frame->grab().save(QString::fromStdString((dir / (name + ".png")).string()));
+        Shown()->grab().save(QString::fromStdString((dir / (name + "-banner.png")).string()));
     }
     // The help under the banner is the alarm help's entry for the line.
     void ExpectHelpFor(const std::string& logged) {
@@ -49,7 +53,7 @@ TEST_F(Banner, APilotRunGoesThroughReadyRunningPausedAndCycleEnd) {
     EXPECT_TRUE(SimulatedShown()) << "never taken for a real machine";
     EXPECT_FALSE(HelpShown());
     colours.insert(Colour().rgb());
-    Picture("banner-ready.png");
+    Picture("banner-ready");
 
     Click(IDC_START);  // the pilot question, answered Yes
     ASSERT_EQ(State(), LINE_RUN);
@@ -57,7 +61,7 @@ TEST_F(Banner, APilotRunGoesThroughReadyRunningPausedAndCycleEnd) {
     EXPECT_TRUE(SimulatedShown());
     colours.insert(Colour().rgb());
     Run(3000);
-    Picture("banner-running.png");
+    Picture("banner-running");
 
     Click(IDC_START);
     ASSERT_EQ(State(), LINE_STOP);
@@ -66,7 +70,7 @@ TEST_F(Banner, APilotRunGoesThroughReadyRunningPausedAndCycleEnd) {
     colours.insert(Colour().rgb());
     Run(1000);
     EXPECT_EQ(ShownState(), MachineState::Paused) << "a pause is no alarm";
-    Picture("banner-paused.png");
+    Picture("banner-paused");
 
     Click(IDC_START);
     EXPECT_EQ(ShownState(), MachineState::Running);
@@ -74,7 +78,7 @@ TEST_F(Banner, APilotRunGoesThroughReadyRunningPausedAndCycleEnd) {
     EXPECT_EQ(ShownState(), MachineState::CycleEnd);
     EXPECT_EQ(Word(), QString("CYCLE END"));
     colours.insert(Colour().rgb());
-    Picture("banner-cycle-end.png");
+    Picture("banner-cycle-end");
     ASSERT_TRUE(clock->AdvanceUntil([&] { return State() == LINE_READY; }, 60000));
     Pump();
     EXPECT_EQ(ShownState(), MachineState::Ready);
@@ -98,7 +102,7 @@ TEST_F(Banner, TheQueueAlarmStandsWithItsHelpUntilStartAndTubeEndEndsTheRun) {
     EXPECT_EQ(Detail(), QString("Not found device at queue-sensor."));
     ExpectHelpFor(kQueueAlarm);
     EXPECT_EQ(LayoutFaults(), "");
-    Picture("banner-alarm.png");
+    Picture("banner-alarm");
     Run(5000);
     EXPECT_EQ(ShownState(), MachineState::Alarm) << "it stands until the operator acts";
 
@@ -110,7 +114,7 @@ TEST_F(Banner, TheQueueAlarmStandsWithItsHelpUntilStartAndTubeEndEndsTheRun) {
     Click(IDC_TUBE_END);
     EXPECT_EQ(ShownState(), MachineState::TubeEnd);
     EXPECT_EQ(Word(), QString("TUBE END"));
-    Picture("banner-tube-end.png");
+    Picture("banner-tube-end");
     ASSERT_TRUE(clock->AdvanceUntil([&] { return State() == LINE_READY; }, 60000)) << LogSince(mark);
     Pump();
     EXPECT_EQ(ShownState(), MachineState::Ready);
@@ -141,7 +145,7 @@ TEST_F(Banner, EmergencyStandsAsAnAlarmUntilAnAcceptedStart) {
     EXPECT_EQ(ShownState(), MachineState::Alarm);
     EXPECT_EQ(Detail(), QString("user Emergency switch.\nrelease emergency switch and press run switch."));
     ExpectHelpFor("ALM > user Emergency switch.\r\nrelease emergency switch and press run switch.\r\n");
-    Picture("banner-emergency.png");
+    Picture("banner-emergency");
     Run(500);
 
     Click(IDC_START);  // refused: the button is still pressed in
@@ -169,7 +173,7 @@ TEST_F(Banner, WithoutACardItSaysNoCardAndNoSimulation) {
     EXPECT_EQ(Detail(), QString("No I/O card: the handler cannot start (see the log)"));
     EXPECT_FALSE(SimulatedShown());
     EXPECT_FALSE(HelpShown());
-    Picture("banner-no-card.png");
+    Picture("banner-no-card");
 }
 
 // A line whose state the test sets; Start pauses a running line and runs a stopped one.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QtTest/QTest>
 
 #include "ConsoleFixture.h"
@@ -29,6 +30,15 @@ std::string Logged(const app::AlarmEntry& e) {
     return s.toStdString() + "\r\n";
 }
 
+// Each row as high as its wrapped texts at the columns' widths, no more.
+void ExpectRowsFitTheirTexts(QTableWidget* t) {
+    std::vector<int> heights;
+    for (int r = 0; r < t->rowCount(); ++r) heights.push_back(t->rowHeight(r));
+    t->resizeRowsToContents();
+    for (int r = 0; r < t->rowCount(); ++r)
+        EXPECT_EQ(heights[static_cast<size_t>(r)], t->rowHeight(r)) << t->objectName().toStdString() << " row " << r;
+}
+
 QStringList Column(QTableWidget* t, int col) {
     QStringList texts;
     for (int r = 0; r < t->rowCount(); ++r) texts << (t->item(r, col) ? t->item(r, col)->text() : QString());
@@ -40,6 +50,11 @@ QStringList Column(QTableWidget* t, int col) {
 class Help : public ConsoleTest {
 protected:
     app::HelpWindow* Window() { return frame->HelpWindow(); }
+    // Until the window has fitted its rows to the columns' widths of the moment.
+    void Settle() {
+        Pump();
+        for (int i = 0; i < 100 && Window()->RowsFitting(); ++i) QCoreApplication::processEvents();
+    }
 };
 
 TEST_F(Help, F1OpensTheHelpWindowWithEveryAlarmAndEveryKey) {
@@ -49,6 +64,7 @@ TEST_F(Help, F1OpensTheHelpWindowWithEveryAlarmAndEveryKey) {
     QTest::keyClick(frame, Qt::Key_F1);
     Pump();
     ASSERT_NE(Window(), nullptr);
+    Settle();
     EXPECT_TRUE(Window()->isVisible());
     EXPECT_FALSE(Window()->isModal()) << "the operator reads it beside the console";
     EXPECT_EQ(Window()->windowTitle(), QString("ZorvCons Help"));
@@ -64,7 +80,12 @@ TEST_F(Help, F1OpensTheHelpWindowWithEveryAlarmAndEveryKey) {
         EXPECT_EQ(alarms->item(r, 3)->text(), e.remedy);
     }
 
+    ExpectRowsFitTheirTexts(alarms);
     QTableWidget* keys = Window()->KeyTable();
+    Window()->findChild<QTabWidget*>("helpTabs")->setCurrentWidget(keys);
+    Settle();
+    ExpectRowsFitTheirTexts(keys);
+
     const QStringList keyTexts = Column(keys, 0);
     const QStringList names = Column(keys, 1);
     for (const app::ButtonKey& k : app::ConsoleKeys::Buttons()) {
@@ -163,5 +184,23 @@ TEST_F(Help, TheBannerAndItsHelpCarryNamesForAScreenReader) {
     line.state = LINE_READY;
     Post(msg::WMU_LINER_READY);
     EXPECT_EQ(view->findChild<QWidget*>("stateStrip")->accessibleDescription(),
-              QString("READY: The handler is ready: START (F5) runs it (Simulated machine)"));
+              QString("READY: Press START (F5) to run (Simulated machine)"));
+}
+
+// The help takes its room from the log right after the alarm's line was shown at the
+// log's end: that line stays in view.
+TEST_F(Help, TheAlarmsLineStaysInViewWhenItsHelpTakesRoomFromTheLog) {
+    Start();
+    line.state = LINE_READY;
+    Ready();
+    for (int i = 0; i < 60; ++i) view->Logic().LogLine("LOG > line " + std::to_string(i) + "\r\n");
+    Pump();
+    auto* box = Ctl<QTextEdit>(IDC_LOG);
+    line.state = LINE_STOP;
+    view->Logic().LogLineKind("ALM > Device jam egress!\r\n\r\n", LOG_ALARM);
+    Pump();
+    ASSERT_TRUE(view->findChild<QWidget*>("alarmHelp")->isVisible());
+    const QTextCursor alarm = box->document()->find("ALM > Device jam egress!");
+    ASSERT_FALSE(alarm.isNull());
+    EXPECT_TRUE(box->viewport()->rect().contains(box->cursorRect(alarm))) << "the alarm's line scrolled out of view";
 }

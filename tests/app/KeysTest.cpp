@@ -8,6 +8,7 @@
 
 #include "SimConsole.h"
 #include "app/ConsoleKeys.h"
+#include "app/HelpWindow.h"
 #include "drivers/SimCard.h"
 #include "line/IoMap.h"
 #include "programmer/ui/CWorkProjectDlg.h"
@@ -30,9 +31,12 @@ void Press(QWidget* window, const QKeySequence& key, bool repeat = false) {
 class ButtonKeys : public SimConsole, public ::testing::WithParamInterface<size_t> {
 protected:
     const app::ButtonKey& Key() { return app::ConsoleKeys::Buttons()[GetParam()]; }
-    // Presses the key and handles what follows; the work project dialog that PRJ opens is
-    // closed at once.
+    // Presses the key on the window in front (brought there first, as the window manager
+    // does when a dialog has gone) and handles what follows; the work project dialog that
+    // PRJ opens is closed at once.
     void PressKey(QWidget* window, bool repeat = false) {
+        window->activateWindow();
+        Pump();
         records::test::ModalDriver<programmer::ui::CWorkProjectDlg> close([](programmer::ui::CWorkProjectDlg* d) {
             d->reject();
         });
@@ -73,10 +77,23 @@ TEST_P(ButtonKeys, AreOneClickOfAnEnabledShownButtonAndNothingElse) {
         PressKey(&modal);
         EXPECT_EQ(clicks.count(), 1) << "behind a modal dialog";
     }
-    frame->activateWindow();  // in front again, as the window manager does when the dialog goes
-    Pump();
     PressKey(frame);
     EXPECT_EQ(clicks.count(), 2);
+
+    // The focus in the log, and the Help window in front: the key still works.
+    frame->activateWindow();
+    Pump();
+    view->Control(IDC_LOG)->setFocus();
+    ASSERT_TRUE(view->Control(IDC_LOG)->hasFocus());
+    PressKey(frame);
+    EXPECT_EQ(clicks.count(), 3) << "with the focus in the log";
+    frame->activateWindow();
+    Pump();
+    QTest::keyClick(frame, Qt::Key_F1);
+    Pump();
+    ASSERT_NE(frame->HelpWindow(), nullptr);
+    PressKey(frame->HelpWindow());
+    EXPECT_EQ(clicks.count(), 4) << "with the Help window in front";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ButtonKeys, ::testing::Range<size_t>(0, app::ConsoleKeys::Buttons().size()));
