@@ -17,6 +17,8 @@
 
 #include "app/AboutDialog.h"
 #include "app/CZorvView.h"
+#include "app/ConsoleKeys.h"
+#include "app/HelpWindow.h"
 #include "app/FormStyle.h"
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
@@ -113,6 +115,13 @@ void CMainFrame::BuildMenu() {
     about->setData(ID_APP_ABOUT);
     connect(about, &QAction::triggered, this, [this] { Command(ID_APP_ABOUT); });
     menuActions_[ID_APP_ABOUT] = about;
+    // Beside About: the alarms with their cause and remedy, and the keys.
+    QAction* help = bar->addAction(app::ConsoleKeys::Translated(QT_TRANSLATE_NOOP("ConsoleKeys", "&Help")));
+    help->setObjectName("helpAction");
+    help->setShortcut(app::ConsoleKeys::HelpKey());
+    help->setShortcutContext(Qt::ApplicationShortcut);
+    help->setAutoRepeat(false);
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(); });
 
     for (QMenu* m : {file, handler, reset, view, pg})
         connect(m, &QMenu::aboutToShow, this, [this, m] { OnMenuOpening(m); });
@@ -257,6 +266,11 @@ void CMainFrame::Command(uint32_t id) {
 void CMainFrame::ShowAbout() {
     AboutDialog dlg(this);
     dlg.exec();
+}
+
+void CMainFrame::ShowHelp() {
+    if (!help_) help_ = new app::HelpWindow(this);
+    help_->ShowFor(logic_ ? logic_->Banner().alarm : std::string());
 }
 
 void CMainFrame::FitToForm() {

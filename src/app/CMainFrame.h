@@ -13,6 +13,9 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
+namespace app {
+class HelpWindow;
+}
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
 public:
@@ -54,6 +57,8 @@ public:
     QAction* MenuAction(uint32_t id) const;
     QAction* ToolAction(uint32_t id) const;
     QToolBar* ToolBar() const { return toolBar_; }
+    // The Help window once it has been opened (null before).
+    app::HelpWindow* HelpWindow() const { return help_; }
 
     intptr_t OnMessage(const platform::Message& m) override;
 
@@ -69,6 +74,8 @@ private:
     void OnMenuOpening(QMenu* menu);
     void Command(uint32_t id);
     void ShowAbout();
+    // The Help window, made at its first call; its alarm table shows the alarm that stands.
+    void ShowHelp();
 
     int screenWidth_ = 1024;
     int screenHeight_ = 768;
@@ -80,5 +87,6 @@ private:
     QLabel* notice_ = nullptr;
     QLabel* figures_ = nullptr;
     QLabel* warnings_ = nullptr;
+    app::HelpWindow* help_ = nullptr;
     QString idleText_ = "Ready";
 };

@@ -15,6 +15,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/MachineWindow.h"
+#include "app/StateBanner.h"
 #include "app/ProductionWindow.h"
 #include "app/console/ConsoleLink.h"
 #include "app/console/ShopFeed.h"
@@ -442,6 +443,10 @@ void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNo
 void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
 void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(Q(text)); }
 void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
+
+void CZorvView::ShowBanner(const console::BannerState& banner) {
+    if (banner_) banner_->Show(banner);
+}
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
     settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);

@@ -24,6 +24,9 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class StartupWindow;
+namespace app {
+class StateBanner;
+}
 namespace records {
 class CQuery;
 }
@@ -96,6 +99,9 @@ public:
     void SetStatusFigures(const std::string& figures) override;
     void SetStatusIdleText(const std::string& text) override;
     void SetStatusWarnings(const std::string& warnings) override;
+    void ShowBanner(const console::BannerState& banner) override;
+    // The state banner above the project fields.
+    app::StateBanner* Banner() const { return banner_; }
     void RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) override;
     void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
@@ -126,6 +132,9 @@ private:
     QWidget* BuildCountBand();
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(console::ControlId id, const char* text, bool checkable);
+    // The buttons' keys (ConsoleKeys), each a click on its button while it is enabled and
+    // shown, and named in its tool tip.
+    void InstallKeys();
     CColorStatic* AddField(console::ControlId id, const char* name);
     void Press(console::ControlId id);
 
@@ -164,7 +173,9 @@ private:
     QFont largeFont_;
     QFont tahomaFont_;
 
+    app::StateBanner* banner_ = nullptr;
     QTextEdit* logBox_ = nullptr;  // 1806
+    bool logAtEnd_ = true;         // the log box shows its last line
     QLabel* socket_ = nullptr;     // 1803
     QLabel* logo_ = nullptr;
     CProgressBar* passTube_ = nullptr;  // 1804

@@ -1,17 +1,21 @@
-// The console form's controls and their layout. Everything is placed by layouts, so
-// the form follows the system font; only the pictures keep their pixel sizes.
+// The console form's controls, their layout and their keys. Everything is placed by
+// layouts, so the form follows the system font; only the pictures keep their pixel sizes.
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/CZorvView.h"
+#include "app/ConsoleKeys.h"
 #include "app/FormStyle.h"
 #include "widgets/Accessible.h"
+#include "app/StateBanner.h"
 #include "widgets/CColorStatic.h"
 #include "widgets/CLed.h"
 #include "widgets/CProgressBar.h"
@@ -67,35 +71,66 @@ QPushButton* CZorvView::AddButton(ControlId id, const char* text, bool checkable
 }
 
 void CZorvView::BuildForm() {
-    auto* grid = new QGridLayout(this);
+    // Two columns: the state banner heads the project fields, counts, progress and log;
+    // the lamps and the buttons stand beside them. The banner takes its room from the log.
+    auto* columns = new QHBoxLayout(this);
     const int gap = Scaled(8);
-    grid->setContentsMargins(gap, gap / 2, gap, gap);
-    grid->setHorizontalSpacing(gap);
-    grid->setVerticalSpacing(gap);
+    columns->setContentsMargins(gap, gap / 2, gap, gap);
+    columns->setSpacing(gap);
 
-    grid->addWidget(BuildInfoBand(), 0, 0);
-    grid->addWidget(BuildIndicators(), 0, 1);
-    grid->addWidget(BuildCountBand(), 1, 0);
+    auto* left = new QVBoxLayout();
+    left->setSpacing(gap);
+    banner_ = new app::StateBanner(this);
+    left->addWidget(banner_);
+    left->addWidget(BuildInfoBand());
+    left->addWidget(BuildCountBand());
 
     progress_ = new CProgressBar(this, Qt::Horizontal);
     progress_->setObjectName("progress");
     progress_->setMinimumHeight(Scaled(22));
-    grid->addWidget(Framed(progress_, this), 2, 0);
+    left->addWidget(Framed(progress_, this));
 
     logBox_ = new QTextEdit(this);
     logBox_->setObjectName("log");
     logBox_->setMinimumSize(Scaled(420), Scaled(150));
     ui::NameAs(logBox_, QCoreApplication::translate("CZorvView", "Log"));
-    grid->addWidget(logBox_, 3, 0);
+    left->addWidget(logBox_, 1);
+    // The alarm help takes its room from the log just after the alarm's line: a log shown
+    // to its end stays at its end, so that line stays in view.
+    QScrollBar* bar = logBox_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { logAtEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (logAtEnd_) bar->setValue(maximum);
+    });
+    columns->addLayout(left, 1);
 
-    grid->addWidget(BuildButtonPanel(), 1, 1, 3, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setRowStretch(3, 1);
+    auto* right = new QVBoxLayout();
+    right->setSpacing(gap);
+    right->addWidget(BuildIndicators());
+    right->addWidget(BuildButtonPanel(), 1);
+    columns->addLayout(right);
 
     // The template's fonts until the console's own are made at window creation.
     largeFont_ = formstyle::LargeFont();
     tahomaFont_ = formstyle::TahomaFont();
     ApplyFonts();
+    InstallKeys();
+}
+
+void CZorvView::InstallKeys() {
+    for (const app::ButtonKey& k : app::ConsoleKeys::Buttons()) {
+        QAbstractButton* b = Button(k.button);
+        // Also while the Help or the machine window is in front; never past a modal dialog.
+        auto* key = new QShortcut(k.key, this, nullptr, nullptr, Qt::ApplicationShortcut);
+        key->setObjectName(QStringLiteral("key-") + b->objectName());
+        key->setAutoRepeat(false);  // a key held down is one press, as a button held down
+        connect(key, &QShortcut::activated, b, [b] {
+            if (b->isEnabled() && b->isVisible()) b->click();
+        });
+        b->setToolTip(app::ConsoleKeys::Tip(b->toolTip(), k.key));
+    }
+    QAbstractButton* exit = Button(IDC_EXIT);
+    exit->setToolTip(app::ConsoleKeys::Tip(exit->toolTip(), QKeySequence(Qt::ALT | Qt::Key_X)));
 }
 
 QWidget* CZorvView::BuildInfoBand() {

@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <functional>
 
+#include <QRegularExpression>
+
 #include "ConsoleFixture.h"
 #include "app/IoTraceChart.h"
 #include "app/IoTraceView.h"
+#include "app/AlarmHelp.h"
 #include "app/console/ConsoleIds.h"
 #include "line/IoTrace.h"
 #include "records/Query.h"
@@ -137,6 +140,33 @@ TEST_F(ConsoleTest, At150PercentTheWorkReportShowsItsColumnsWhole) {
     Pump();
     EXPECT_EQ(cut.join("; ").toStdString(), "");
     EXPECT_EQ(columns, client);
+}
+
+// The state banner and, under it, every alarm's help leave each control its room at 150 %.
+TEST_F(ConsoleTest, At150PercentEveryAlarmsHelpFitsUnderTheBanner) {
+    ASSERT_TRUE(kScaled);
+    Start("[IO]\nDriver=sim\n");
+    line.state = LINE_READY;
+    Ready();
+    ASSERT_EQ(view->Logic().Banner().state, console::MachineState::Ready);
+    EXPECT_EQ(LayoutFaults(), "") << "without an alarm";
+    auto* cause = view->findChild<QLabel*>("alarmCause");
+    ASSERT_NE(cause, nullptr);
+    for (const app::AlarmEntry& e : app::AlarmHelp::Catalogue().Entries()) {
+        QString logged = e.log;
+        logged.replace(QRegularExpression("%[0-9]*d"), "03").replace("%.2f", "20.00").replace("\n", "\r\n");
+        line.state = LINE_STOP;
+        view->Logic().LogLineKind(logged.toStdString() + "\r\n", LOG_ALARM);
+        Pump();
+        if (e.log.startsWith("ALM > Program timeout")) continue;  // one device failed; nothing stands
+        EXPECT_TRUE(cause->isVisible()) << e.log.toStdString();
+        EXPECT_EQ(LayoutFaults(), "") << e.log.toStdString();
+        if (const char* shots = std::getenv("ZORV_SCREENSHOT_DIR"); shots && e.log.contains("Device jam"))
+            frame->grab().save(QString::fromUtf8(shots) + "/banner-alarm-150-percent.png");
+        line.state = LINE_READY;
+        Post(msg::WMU_LINER_READY);
+        EXPECT_FALSE(cause->isVisible());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "common/Messages.h"
+#include "line/IoMap.h"
 #include "platform/Clock.h"
 #include "settings/Keys.h"
 
@@ -60,7 +61,23 @@ void ConsoleLogic::LogLineKind(const std::string& text, LogKind kind) {
         q->Send(this, msg::WMU_LOG_LINE, kind, reinterpret_cast<intptr_t>(text.c_str()));
         return;
     }
+    ShowLogLine(text, kind);
+}
+
+void ConsoleLogic::ShowLogLine(const std::string& text, LogKind kind) {
+    const uint64_t before = alarms_.Count();
+    alarms_.Note(text);
     form_.AppendLog(text, kind);
+    if (alarms_.Count() != before) RefreshBanner();
+}
+
+void ConsoleLogic::RefreshBanner() {
+    if (LineRunning() && IsQueueAlarm(alarms_.Text()) && line_->GetInput(DI_QUEUE)) alarms_.Clear();
+    const BannerState b = BannerFor(*line_, alarms_.Text(), pausedByOperator_, simulatedCard_);
+    if (bannerShown_ && b == banner_) return;
+    banner_ = b;
+    bannerShown_ = true;
+    form_.ShowBanner(b);
 }
 
 void ConsoleLogic::ReadRunningSettings() {
@@ -97,6 +114,7 @@ void ConsoleLogic::SetupDisplayControls() {
     form_.SetProgressPos(0);
     SetZifState(GetZifState());
     ShowStatusNotice();
+    RefreshBanner();
 }
 
 void ConsoleLogic::ShowStatusNotice() {
@@ -207,11 +225,17 @@ std::string ConsoleLogic::WorkTimeText(uint32_t elapsedMs) {
 // --- Messages ------------------------------------------------------------------------
 
 intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
+    const intptr_t result = HandleMessage(m);
+    RefreshBanner();
+    return result;
+}
+
+intptr_t ConsoleLogic::HandleMessage(const platform::Message& m) {
     switch (m.id) {
         case msg::WMU_LOG_LINE: {
             LogKind kind = static_cast<LogKind>(m.wParam);
             if (kind == LOG_PLAIN) kind = LOG_NOTIFY;
-            if (m.lParam) form_.AppendLog(reinterpret_cast<const char*>(m.lParam), kind);
+            if (m.lParam) ShowLogLine(reinterpret_cast<const char*>(m.lParam), kind);
             return 0;
         }
         case msg::WMU_TUBE_CHANGED: OnTubeChanged(static_cast<int>(m.wParam), m.lParam); return 0;
@@ -260,6 +284,8 @@ void ConsoleLogic::OnTowerLamp(uintptr_t lampBits) {
 }
 
 void ConsoleLogic::OnLinerReady() {
+    alarms_.Clear();  // initialised afresh: whatever stood is over
+    pausedByOperator_ = false;
     form_.SetTitle(Format("%s - [%s / %s (%s)]", kTitle, member_.id.c_str(), member_.name.c_str(),
                           records::LoggedLevelText(member_.level)));
     SetCommandGroup(1, true);
@@ -292,6 +318,8 @@ void ConsoleLogic::OnRunEnded() {
     insight_->OnRunEnded();
     journal_->Maintain();
     ShowStatusNotice();
+    alarms_.Clear();
+    pausedByOperator_ = false;
 }
 
 void ConsoleLogic::OnCycleTimer() {
@@ -330,6 +358,7 @@ void ConsoleLogic::OnCommand(uint32_t id) {
         case ID_DISCONNECT_PG: OnDisconnectPg(); break;
         default: break;
     }
+    RefreshBanner();
 }
 
 // Start, Cycle End, Tube End, Emergency, Input / Home and the Reset entries are in

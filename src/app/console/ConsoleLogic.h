@@ -172,6 +172,11 @@ public:
     // "%02d : %02d : %02d" of a work time, hours modulo 256.
     static std::string WorkTimeText(uint32_t elapsedMs);
 
+    // The state banner as last shown, and its update from the line's state and the alarm
+    // that stands (after every message and command; only a change reaches the form).
+    const console::BannerState& Banner() const { return banner_; }
+    void RefreshBanner();
+
     // --- Commands --------------------------------------------------------------------
     // A menu entry, tool bar button or form button (WM_COMMAND with the id).
     void OnCommand(uint32_t id);
@@ -267,6 +272,7 @@ public:
     intptr_t OnMessage(const platform::Message& m) override;
 
 private:
+    intptr_t HandleMessage(const platform::Message& m);
     friend class ConsoleInsight;  // brings its warnings and figures to the status bar
     friend class ConsoleJournal;  // and so does the journal
     void OnTubeChanged(int tube, intptr_t present);
@@ -290,6 +296,8 @@ private:
     void ShowStatusNotice();
     // Sets or clears the line controller's dialog-open flag around a settings dialog.
     void DialogOpen(bool open);
+    // A line into the current log view (UI thread); an alarm line is noted for the banner.
+    void ShowLogLine(const std::string& text, LogKind kind);
 
     ConsoleForm& form_;
     settings::RunningSettings running_;
@@ -329,4 +337,8 @@ private:
     std::unique_ptr<SerialLink> serial_;
     std::unique_ptr<ConsoleInsight> insight_;
     std::unique_ptr<ConsoleJournal> journal_;
+    console::AlarmStand alarms_;
+    bool pausedByOperator_ = false;  // the line stands because the operator's Start paused it
+    console::BannerState banner_;
+    bool bannerShown_ = false;
 };
