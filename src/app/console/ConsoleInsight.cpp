@@ -1,12 +1,36 @@
 #include "app/console/ConsoleInsight.h"
 
+#include <chrono>
+#include <ctime>
+
 #include "app/console/ConsoleLogic.h"
 #include "line/Liner.h"
 #include "platform/Clock.h"
 #include "settings/Keys.h"
 
+namespace {
+
+// A moment of the program clock that is a quarter hour of the local wall clock, so that
+// the shift's quarters begin at :00, :15, :30 and :45.
+uint32_t QuarterHourOrigin() {
+    const uint32_t now = platform::NowMs();
+    const auto wall = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(wall);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count() % 1000;
+    const uint64_t intoQuarter =
+        (static_cast<uint64_t>(local.tm_min % 15) * 60 + static_cast<uint64_t>(local.tm_sec)) * 1000 +
+        static_cast<uint64_t>(ms);
+    return now - static_cast<uint32_t>(intoQuarter);
+}
+
+}  // namespace
+
 ConsoleInsight::ConsoleInsight(ConsoleLogic& console)
-    : console_(console), wear_(std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.def)) {}
+    : console_(console),
+      shift_(platform::NowMs(), QuarterHourOrigin()),
+      wear_(std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.def)) {}
 
 void ConsoleInsight::ReadSettings() {
     wear_ = std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.Read());
@@ -14,11 +38,12 @@ void ConsoleInsight::ReadSettings() {
     distance_ = settings::keys::TubeWarning.Read();
     inputCapacity_ = settings::keys::InputTube.Read();
     voice_ = settings::keys::TubeVoice.Read() != 0;
+    shift_.SetHours(settings::keys::ShiftHours.Read());
     insertionsTaken_ = meter_.Insertions();
 }
 
 void ConsoleInsight::AttachLine(CLiner& liner) {
-    liner.SetObserver(&meter_);
+    liner.SetObserver(&watchers_);
     liner.Recorder().SetEnabled(settings::keys::Recorder.Read() != 0);
     liner.SetTraceFolder(kTraceFolder);
 }
@@ -67,6 +92,18 @@ void ConsoleInsight::Refresh() {
     warningText_ = text;
     const insight::Figures f = meter_.Current(console_.Target());
     figuresText_ = f.running ? insight::CProductionMeter::StatusText(f) : std::string();
+}
+
+ConsoleInsight::RunState ConsoleInsight::CurrentRunState(std::string* alarm) const {
+    std::string name;
+    const bool alarmStop = shift_.Stopped(&name);
+    if (alarm) *alarm = alarmStop ? name : std::string();
+    switch (console_.Line().State()) {
+        case LINE_RUN: return RunState::Running;
+        case LINE_STOP: return alarmStop ? RunState::AlarmStop : RunState::Paused;
+        case LINE_EMERGENCY: return RunState::Emergency;
+        default: return meter_.Current().devices ? RunState::LastRun : RunState::NoRun;
+    }
 }
 
 void ConsoleInsight::OnRunEnded() {
