@@ -1,5 +1,6 @@
 #include "app/ProductionWindow.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -73,7 +74,11 @@ void ProductionWindow::hideEvent(QHideEvent*) { timer_->stop(); }
 
 void ProductionWindow::Refresh() {
     run_->update();
-    shift_->Refresh(logic_.Insight().Shift(), platform::NowMs());
+    ConsoleInsight& in = logic_.Insight();
+    shift_->Refresh(in.Shift(), platform::NowMs(), [&in](uint32_t ms) {
+        const qint64 wall = (in.WallMsAt(ms) + 30'000) / 60'000 * 60'000;  // to the minute
+        return QDateTime::fromMSecsSinceEpoch(wall).toString("HH:mm");
+    });
 }
 
 QString ProductionWindow::StateText() const {
@@ -93,7 +98,6 @@ QString ProductionWindow::StateText() const {
 void RunPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), palette().window());
     const QFontMetrics fm = p.fontMetrics();
     const int lh = fm.height();
     ConsoleInsight& in = logic_.Insight();

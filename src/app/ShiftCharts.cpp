@@ -1,6 +1,5 @@
 #include "app/ShiftCharts.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -13,7 +12,6 @@
 #include <cmath>
 
 #include "app/ChartScale.h"
-#include "platform/Clock.h"
 
 namespace charts {
 
@@ -27,14 +25,6 @@ const QColor kCumulativeColor(230, 140, 20);
 const QColor kGrid(215, 215, 215);
 
 QString Percent(double v) { return QString::number(v, 'f', v >= 99.95 || v < 10 ? 0 : 1) + " %"; }
-
-// A moment of the program clock as the wall clock showed it, to the minute.
-QString ClockAt(uint32_t ms) {
-    const qint64 back = static_cast<uint32_t>(platform::NowMs() - ms);
-    qint64 at = QDateTime::currentDateTime().toMSecsSinceEpoch() - back;
-    at = (at + 30'000) / 60'000 * 60'000;
-    return QDateTime::fromMSecsSinceEpoch(at).toString("HH:mm");
-}
 
 // A small legend entry: a swatch (a bar, or a line when line is true) and its words;
 // returns the x after it.
@@ -203,7 +193,8 @@ bool QuarterChart::event(QEvent* e) {
     QString text = label_ ? label_(q.startMs) + QStringLiteral("\u2013") +
                                 label_(q.startMs + insight::QuarterBuckets::kQuarterMs) + "\n"
                           : QString();
-    text += tr("%n device(s), %1 /h", nullptr, q.devices).arg(q.perHour, 0, 'f', 0);
+    text += (q.devices == 1 ? tr("1 device, %1 /h") : tr("%1 devices, %2 /h").arg(q.devices))
+                .arg(q.perHour, 0, 'f', 0);
     if (q.yieldPercent >= 0) text += "\n" + tr("yield %1").arg(Percent(q.yieldPercent));
     if (q.stoppedMs) text += "\n" + tr("stopped by alarms %1").arg(LostTimeText(q.stoppedMs));
     QToolTip::showText(help->globalPos(), text, this);
@@ -233,7 +224,7 @@ double ParetoChart::Measure(const insight::StopRow& r) const {
 }
 
 QString ParetoChart::ValueText(const insight::StopRow& r) const {
-    const QString count = tr("%n stop(s)", nullptr, r.count);
+    const QString count = r.count == 1 ? tr("1 stop") : tr("%1 stops").arg(r.count);
     const QString lost = LostTimeText(r.lostMs);
     return by_ == insight::ParetoBy::Count ? count + " \u00B7 " + lost : lost + " \u00B7 " + count;
 }
@@ -309,8 +300,15 @@ void ParetoChart::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(kCumulativeColor);
         p.drawEllipse(points[i], 3.5, 3.5);
-        p.setPen(kCumulativeColor.darker(130));
-        p.drawText(QPointF(points[i].x() + 5, points[i].y() - 5), Percent(rows_[i].cumulativePercent));
+        // On a light ground of its own, so it reads over a bar too.
+        const QString label = Percent(rows_[i].cumulativePercent);
+        const QRectF box(points[i].x() + 5, points[i].y() - 5 - fm.ascent(), fm.horizontalAdvance(label) + 4,
+                         fm.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 210));
+        p.drawRoundedRect(box, 3, 3);
+        p.setPen(kCumulativeColor.darker(140));
+        p.drawText(box, Qt::AlignCenter, label);
     }
     p.setBrush(Qt::NoBrush);
 
@@ -343,7 +341,8 @@ bool ParetoChart::event(QEvent* e) {
         return true;
     }
     const insight::StopRow& r = rows_[i];
-    QString text = RowName(r) + "\n" + tr("%n stop(s), %1 lost", nullptr, r.count).arg(LostTimeText(r.lostMs)) +
+    QString text = RowName(r) + "\n" +
+                   (r.count == 1 ? tr("1 stop, %1 lost") : tr("%1 stops, %2 lost").arg(r.count)).arg(LostTimeText(r.lostMs)) +
                    "\n" + tr("cumulative %1").arg(Percent(r.cumulativePercent));
     if (r.open) text += "\n" + tr("still stopping the line");
     QToolTip::showText(help->globalPos(), text, this);
@@ -392,7 +391,7 @@ ShiftPage::ShiftPage(QWidget* parent)
     layout->addWidget(pareto_, 1);
 
     auto redraw = [this](bool on) {
-        if (on && shift_) Refresh(*shift_, nowMs_);
+        if (on && shift_) Refresh(*shift_, nowMs_, label_);
     };
     connect(byLost_, &QRadioButton::toggled, this, redraw);
     connect(byCount_, &QRadioButton::toggled, this, redraw);
@@ -400,27 +399,32 @@ ShiftPage::ShiftPage(QWidget* parent)
 
 QString ShiftPage::Heading() const { return heading_->text() + "\n" + figures_->text(); }
 
-void ShiftPage::Refresh(const insight::ShiftRecord& shift, uint32_t nowMs) {
+void ShiftPage::Refresh(const insight::ShiftRecord& shift, uint32_t nowMs, QuarterChart::ClockLabel label) {
     shift_ = &shift;
     nowMs_ = nowMs;
+    label_ = label;
     std::vector<insight::Quarter> quarters = shift.Quarters(nowMs);
     const insight::ParetoBy by = byCount_->isChecked() ? insight::ParetoBy::Count : insight::ParetoBy::LostTime;
     std::vector<insight::StopRow> stops = shift.Stops(nowMs, by, ParetoChart::kMaxBars);
 
     const uint32_t from = shift.FromMs(nowMs);
-    heading_->setText(tr("Shift since %1 (the last %n hour(s))", nullptr, shift.Hours()).arg(ClockAt(from)));
+    heading_->setText(shift.Hours() == 1 ? tr("Shift since %1 (the last hour)").arg(label(from))
+                                         : tr("Shift since %1 (the last %2 hours)").arg(label(from)).arg(shift.Hours()));
     int32_t devices = 0, pass = 0, stopCount = 0;
     uint64_t lost = 0;
     for (const insight::Quarter& q : quarters) devices += q.devices, pass += q.pass;
     for (const insight::StopRow& r : stops) stopCount += r.count, lost += r.lostMs;
     const uint32_t span = nowMs - from;
-    QString text = devices ? tr("%n device(s), %1 /h, yield %2", nullptr, devices)
+    QString text = devices ? (devices == 1 ? tr("1 device, %1 /h, yield %2")
+                                           : tr("%1 devices, %2 /h, yield %3").arg(devices))
                                  .arg(span ? devices * 3'600'000.0 / std::max(span, insight::ShiftRecord::kMinRateSpanMs) : 0.0, 0, 'f', 0)
                                  .arg(Percent(100.0 * pass / devices))
                            : tr("No device counted yet");
-    text += "    \u00B7    " + tr("%n alarm stop(s), %1 lost", nullptr, stopCount).arg(LostTimeText(lost));
+    text += "    \u00B7    " +
+            (stopCount == 1 ? tr("1 alarm stop, %1 lost") : tr("%1 alarm stops, %2 lost").arg(stopCount))
+                .arg(LostTimeText(lost));
     figures_->setText(text);
-    quarters_->SetQuarters(std::move(quarters), ClockAt);
+    quarters_->SetQuarters(std::move(quarters), std::move(label));
     pareto_->SetRows(std::move(stops), by);
 }
 

@@ -82,8 +82,9 @@ class ShiftPage : public QWidget {
 
 public:
     explicit ShiftPage(QWidget* parent = nullptr);
-    // Brings the charts up to date from the shift's record as of nowMs.
-    void Refresh(const insight::ShiftRecord& shift, uint32_t nowMs);
+    // Brings the charts up to date from the shift's record as of nowMs; label gives the
+    // wall clock time of a moment.
+    void Refresh(const insight::ShiftRecord& shift, uint32_t nowMs, QuarterChart::ClockLabel label);
 
     QuarterChart* Quarters() const { return quarters_; }
     ParetoChart* Pareto() const { return pareto_; }
@@ -101,6 +102,7 @@ private:
     // The last record and moment, so a change of the measure redraws at once.
     const insight::ShiftRecord* shift_ = nullptr;
     uint32_t nowMs_ = 0;
+    QuarterChart::ClockLabel label_;
 };
 
 }  // namespace charts

@@ -10,26 +10,27 @@
 
 namespace {
 
-// A moment of the program clock that is a quarter hour of the local wall clock, so that
-// the shift's quarters begin at :00, :15, :30 and :45.
-uint32_t QuarterHourOrigin() {
-    const uint32_t now = platform::NowMs();
-    const auto wall = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(wall);
+// The wall clock now, in milliseconds since the epoch.
+int64_t WallNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// How far the local wall clock is into its quarter hour at the epoch moment wallMs.
+uint32_t IntoQuarterHour(int64_t wallMs) {
+    const std::time_t t = static_cast<std::time_t>(wallMs / 1000);
     std::tm local{};
     localtime_r(&t, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall.time_since_epoch()).count() % 1000;
-    const uint64_t intoQuarter =
-        (static_cast<uint64_t>(local.tm_min % 15) * 60 + static_cast<uint64_t>(local.tm_sec)) * 1000 +
-        static_cast<uint64_t>(ms);
-    return now - static_cast<uint32_t>(intoQuarter);
+    return static_cast<uint32_t>(((local.tm_min % 15) * 60 + local.tm_sec) * 1000 + wallMs % 1000);
 }
 
 }  // namespace
 
 ConsoleInsight::ConsoleInsight(ConsoleLogic& console)
     : console_(console),
-      shift_(platform::NowMs(), QuarterHourOrigin()),
+      originMs_(platform::NowMs()),
+      originWallMs_(WallNowMs()),
+      shift_(originMs_, originMs_ - IntoQuarterHour(originWallMs_)),
       wear_(std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.def)) {}
 
 void ConsoleInsight::ReadSettings() {
@@ -92,6 +93,18 @@ void ConsoleInsight::Refresh() {
     warningText_ = text;
     const insight::Figures f = meter_.Current(console_.Target());
     figuresText_ = f.running ? insight::CProductionMeter::StatusText(f) : std::string();
+}
+
+int64_t ConsoleInsight::WallMsAt(uint32_t ms) const {
+    // The pair moves on a day at a time, so the signed distance never reaches the wrap.
+    constexpr uint32_t kDay = 86'400'000;
+    const uint32_t ahead = platform::NowMs() - originMs_;
+    if (ahead > kDay && ahead < 0x80000000u) {
+        const uint32_t days = ahead / kDay;
+        originMs_ += days * kDay;
+        originWallMs_ += static_cast<int64_t>(days) * kDay;
+    }
+    return originWallMs_ + static_cast<int32_t>(ms - originMs_);
 }
 
 ConsoleInsight::RunState ConsoleInsight::CurrentRunState(std::string* alarm) const {

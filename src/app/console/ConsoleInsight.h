@@ -46,6 +46,10 @@ public:
 
     insight::CProductionMeter& Meter() { return meter_; }
     insight::ShiftRecord& Shift() { return shift_; }
+    // The wall clock time (ms since the epoch) of a moment of the program clock, as the
+    // two clocks stood together at the console's start (the shift's quarters are quarter
+    // hours of it).
+    int64_t WallMsAt(uint32_t ms) const;
     // What the line controller reports to: the meter and the shift's record.
     CLineObserver& Observer() { return watchers_; }
     // What the line is doing, from its state and the shift's open stop (the alarm's name
@@ -80,6 +84,9 @@ private:
     };
 
     ConsoleLogic& console_;
+    // A moment of the program clock and the wall clock's time then.
+    mutable uint32_t originMs_;
+    mutable int64_t originWallMs_;
     insight::CProductionMeter meter_;
     insight::ShiftRecord shift_;
     Watchers watchers_{meter_, shift_};
