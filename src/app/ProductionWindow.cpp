@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,10 +68,22 @@ ProductionWindow::ProductionWindow(ConsoleLogic& logic, QWidget* parent)
 }
 
 void ProductionWindow::showEvent(QShowEvent*) {
+    if (!fitted_) {
+        fitted_ = true;
+        FitToScreen();
+    }
     Refresh();
     timer_->start();
 }
 void ProductionWindow::hideEvent(QHideEvent*) { timer_->stop(); }
+
+void ProductionWindow::FitToScreen() {
+    QScreen* s = screen();
+    if (!s) return;
+    // Room for the window manager's frame and title bar.
+    const QSize room = s->availableGeometry().size() - QSize(16, 48);
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
+}
 
 void ProductionWindow::Refresh() {
     run_->update();

@@ -38,7 +38,11 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    // At its first show: no larger than the screen (a large scale on a small screen).
+    void FitToScreen();
+
     ConsoleLogic& logic_;
+    bool fitted_ = false;
     QTabWidget* pages_;
     QWidget* run_;
     charts::ShiftPage* shift_;
