@@ -28,7 +28,8 @@ QString Percent(double v) { return QString::number(v, 'f', v >= 99.95 || v < 10 
 
 // A small legend entry: a swatch (a bar, or a line when line is true) and its words;
 // returns the x after it.
-double LegendEntry(QPainter& p, double x, double y, const QColor& c, bool line, const QString& text) {
+double LegendEntry(QPainter& p, double x, double y, const QColor& c, bool line, const QString& text,
+                   const QColor& ink) {
     const QFontMetrics fm = p.fontMetrics();
     const double h = fm.height();
     if (line) {
@@ -37,7 +38,7 @@ double LegendEntry(QPainter& p, double x, double y, const QColor& c, bool line, 
     } else {
         p.fillRect(QRectF(x + 2, y + 3, 12, h - 6), c);
     }
-    p.setPen(QColor(0, 0, 0));
+    p.setPen(ink);
     p.drawText(QPointF(x + 20, y + fm.ascent()), text);
     return x + 20 + fm.horizontalAdvance(text) + 16;
 }
@@ -81,6 +82,7 @@ double QuarterChart::SlotWidth(const QRectF& plot) const { return plot.width() /
 
 void QuarterChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const QColor ink = palette().color(QPalette::WindowText);
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm = p.fontMetrics();
     const QRectF plot = Plot();
@@ -168,9 +170,9 @@ void QuarterChart::paintEvent(QPaintEvent*) {
 
     // Legend.
     double lx = plot.left();
-    lx = LegendEntry(p, lx, 0, kRateColor, false, tr("devices per hour"));
-    lx = LegendEntry(p, lx, 0, kYieldColor, true, tr("yield"));
-    LegendEntry(p, lx, 0, kStopColor, false, tr("time stopped by alarms"));
+    lx = LegendEntry(p, lx, 0, kRateColor, false, tr("devices per hour"), ink);
+    lx = LegendEntry(p, lx, 0, kYieldColor, true, tr("yield"), ink);
+    LegendEntry(p, lx, 0, kStopColor, false, tr("time stopped by alarms"), ink);
     if (devices == 0) {
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(plot, Qt::AlignCenter, tr("No device counted in this shift yet"));
@@ -240,6 +242,7 @@ QRectF ParetoChart::Plot() const {
 
 void ParetoChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const QColor ink = palette().color(QPalette::WindowText);
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm = p.fontMetrics();
     const QRectF plot = Plot();
@@ -314,8 +317,8 @@ void ParetoChart::paintEvent(QPaintEvent*) {
 
     // Legend.
     double lx = plot.left();
-    lx = LegendEntry(p, lx, 0, barColor, false, byCount ? tr("stops") : tr("lost time"));
-    lx = LegendEntry(p, lx, 0, kCumulativeColor, true, tr("cumulative share"));
+    lx = LegendEntry(p, lx, 0, barColor, false, byCount ? tr("stops") : tr("lost time"), ink);
+    lx = LegendEntry(p, lx, 0, kCumulativeColor, true, tr("cumulative share"), ink);
     if (std::any_of(rows_.begin(), rows_.end(), [](const insight::StopRow& r) { return r.open; })) {
         const double h = fm.height();
         p.fillRect(QRectF(lx + 2, 3, 12, h - 6), barColor);
@@ -341,9 +344,9 @@ bool ParetoChart::event(QEvent* e) {
         return true;
     }
     const insight::StopRow& r = rows_[i];
-    QString text = RowName(r) + "\n" +
-                   (r.count == 1 ? tr("1 stop, %1 lost") : tr("%1 stops, %2 lost").arg(r.count)).arg(LostTimeText(r.lostMs)) +
-                   "\n" + tr("cumulative %1").arg(Percent(r.cumulativePercent));
+    const QString stops = r.count == 1 ? tr("1 stop, %1 lost") : tr("%1 stops, %2 lost").arg(r.count);
+    QString text = RowName(r) + "\n" + stops.arg(LostTimeText(r.lostMs)) + "\n" +
+                   tr("cumulative %1").arg(Percent(r.cumulativePercent));
     if (r.open) text += "\n" + tr("still stopping the line");
     QToolTip::showText(help->globalPos(), text, this);
     return true;
@@ -408,16 +411,19 @@ void ShiftPage::Refresh(const insight::ShiftRecord& shift, uint32_t nowMs, Quart
     std::vector<insight::StopRow> stops = shift.Stops(nowMs, by, ParetoChart::kMaxBars);
 
     const uint32_t from = shift.FromMs(nowMs);
-    heading_->setText(shift.Hours() == 1 ? tr("Shift since %1 (the last hour)").arg(label(from))
-                                         : tr("Shift since %1 (the last %2 hours)").arg(label(from)).arg(shift.Hours()));
+    const QString since = label(from);
+    heading_->setText(shift.Hours() == 1 ? tr("Shift since %1 (the last hour)").arg(since)
+                                         : tr("Shift since %1 (the last %2 hours)").arg(since).arg(shift.Hours()));
     int32_t devices = 0, pass = 0, stopCount = 0;
     uint64_t lost = 0;
     for (const insight::Quarter& q : quarters) devices += q.devices, pass += q.pass;
     for (const insight::StopRow& r : stops) stopCount += r.count, lost += r.lostMs;
     const uint32_t span = nowMs - from;
+    // The shift's own rate, over its time so far (at least a minute, as a quarter's).
+    const double perHour = span ? devices * 3'600'000.0 / std::max(span, insight::ShiftRecord::kMinRateSpanMs) : 0.0;
     QString text = devices ? (devices == 1 ? tr("1 device, %1 /h, yield %2")
                                            : tr("%1 devices, %2 /h, yield %3").arg(devices))
-                                 .arg(span ? devices * 3'600'000.0 / std::max(span, insight::ShiftRecord::kMinRateSpanMs) : 0.0, 0, 'f', 0)
+                                 .arg(perHour, 0, 'f', 0)
                                  .arg(Percent(100.0 * pass / devices))
                            : tr("No device counted yet");
     text += "    \u00B7    " +

@@ -19,7 +19,8 @@ std::string TubeWarningText(const TubeWarnings& w, const TubeLevels& l) {
     std::string text;
     auto add = [&text](const std::string& piece) { text += (text.empty() ? "" : " \xC2\xB7 ") + piece; };
     auto tube = [&](const char* name, bool full, int32_t count) {
-        add(std::string(name) + (full ? " full " : " nearly full ") + std::to_string(count) + "/" + std::to_string(length));
+        add(std::string(name) + (full ? " full " : " nearly full ") + std::to_string(count) + "/" +
+            std::to_string(length));
     };
     if (w.passNearlyFull) tube("PASS", w.passFull, l.passCount);
     if (w.failNearlyFull) tube("FAIL", w.failFull, l.failCount);

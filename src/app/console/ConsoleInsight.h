@@ -2,9 +2,9 @@
 // The console's production insight: the production figures and the cycle-time breakdown
 // (fed by the line controller's events and the console's results), the shift's record
 // (devices per quarter hour and the alarm stops, fed by the same events), the socket's
-// wear kept in the workspace, and the tube warnings. It shows its figures and warnings in the
-// status bar and logs the run's figures at its end; nothing of it stops the line or
-// changes the console's own course. User-interface thread, except the meter's events.
+// wear kept in the workspace, and the tube warnings. It shows its figures and warnings in
+// the status bar and logs the run's figures at its end; nothing of it stops the line or
+// changes the console's own course. User-interface thread, except the line's events.
 #include <cstdint>
 #include <memory>
 #include <string>
