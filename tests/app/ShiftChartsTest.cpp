@@ -95,29 +95,29 @@ TEST_F(ShiftCharts, ARunWithFaultsIsToldAsItStandsAndChartedForTheShift) {
     window->resize(window->sizeHint());
     window->show();
     Pump();
-    EXPECT_EQ(window->StateText(), "No run yet");
+    EXPECT_EQ(window->StateText().toStdString(), "No run yet");
 
     view->Logic().SetProjectLoaded(true);  // "Skip program" loads none
     Click(console::IDC_START);
     ASSERT_EQ(State(), LINE_RUN) << LogText();
     Click(console::IDC_TUBE_END);
-    EXPECT_EQ(window->StateText(), "Run in progress");
+    EXPECT_EQ(window->StateText().toStdString(), "Run in progress");
 
     // The fourth device finds the pass tube full: the notice says full, not nearly.
     const uint32_t full1 = RunToAlarm("ALM > Pass-tube full!.");
     Pump();
-    EXPECT_EQ(window->StateText(), "Stopped by an alarm: Pass-tube full!.");
+    EXPECT_EQ(window->StateText().toStdString(), "Stopped by an alarm: Pass-tube full!.");
     EXPECT_TRUE(Notice().contains("PASS full 3/3")) << Notice().toStdString();
     EXPECT_FALSE(Notice().contains("nearly")) << Notice().toStdString();
     EmptyPassTube();
     const uint32_t full1End = StartAgain();
-    EXPECT_EQ(window->StateText(), "Run in progress");
+    EXPECT_EQ(window->StateText().toStdString(), "Run in progress");
 
     // The operator pauses and goes on.
     ASSERT_TRUE(RunUntil([&] { return view->Logic().Line().TubeCount(1) >= 1; }, 60000));
     Click(console::IDC_START);
     ASSERT_EQ(State(), LINE_STOP);
-    EXPECT_EQ(window->StateText(), "Paused");
+    EXPECT_EQ(window->StateText().toStdString(), "Paused");
     StartAgain();
 
     // A device jams at the egress and is freed sixteen minutes later.
@@ -126,7 +126,7 @@ TEST_F(ShiftCharts, ARunWithFaultsIsToldAsItStandsAndChartedForTheShift) {
     Machine()->SetFaults(f);
     const uint32_t jam = RunToAlarm("ALM > Device jam egress!");
     Pump();
-    EXPECT_EQ(window->StateText(), "Stopped by an alarm: Device jam egress!");
+    EXPECT_EQ(window->StateText().toStdString(), "Stopped by an alarm: Device jam egress!");
     Run(16 * 60'000);
     f.egressJam = false;
     Machine()->SetFaults(f);
@@ -142,13 +142,13 @@ TEST_F(ShiftCharts, ARunWithFaultsIsToldAsItStandsAndChartedForTheShift) {
     Click(console::IDC_EMERGENCY);
     ASSERT_EQ(State(), LINE_EMERGENCY) << LogText();
     const uint32_t emergency = platform::NowMs();
-    EXPECT_EQ(window->StateText(), "Emergency stop");
+    EXPECT_EQ(window->StateText().toStdString(), "Emergency stop");
     Run(20'000);
     Click(console::IDC_EMERGENCY);  // released
     const uint32_t emergencyEnd = StartAgain();
 
     ASSERT_TRUE(RunUntil([&] { return State() == LINE_READY; }, 300000)) << LogText();
-    EXPECT_EQ(window->StateText(), "Last run");
+    EXPECT_EQ(window->StateText().toStdString(), "Last run");
     const uint32_t now = platform::NowMs();
     window->Refresh();
     Pump();
