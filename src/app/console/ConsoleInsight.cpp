@@ -68,8 +68,9 @@ bool ConsoleInsight::TakeInsertions() {
     return true;
 }
 
+void ConsoleInsight::NoteResult(bool pass) { meter_.Result(platform::NowMs(), pass); }
+
 void ConsoleInsight::OnResult(bool pass) {
-    meter_.Result(platform::NowMs(), pass);
     TakeInsertions();
     wear_->AddResult(pass);
     wear_->Save();

@@ -35,7 +35,10 @@ public:
     // traces into logs/.
     void AttachLine(CLiner& liner);
 
-    // The verdict on the device in the socket (the programming cycle's result).
+    // The verdict on the device in the socket (pass, fail or time-out) for the meter,
+    // before the egress can see it.
+    void NoteResult(bool pass);
+    // The same verdict (pass or fail) for the socket's wear, once it is shown.
     void OnResult(bool pass);
     // A tick of the cycle timer or a tube count: wear, warnings and figures brought up to date.
     void Refresh();
