@@ -97,7 +97,7 @@ void QuarterChart::paintEvent(QPaintEvent*) {
         if (q.yieldPercent >= 0) low = std::min(low, q.yieldPercent);
     }
     const double step = NiceStep(top, 4);
-    top = std::ceil(top / step) * step;
+    top = std::ceil(top * 1.04 / step) * step;  // a bar never touches the top
     const double yieldLow = std::clamp(std::floor((low - 5) / 10) * 10, 0.0, 90.0);
 
     // Grid and both scales.
@@ -253,7 +253,7 @@ void ParetoChart::paintEvent(QPaintEvent*) {
     for (const insight::StopRow& r : rows_) top = std::max(top, Measure(r));
     double step = NiceStep(top, 4);
     if (byCount) step = std::max(1.0, std::round(step));
-    top = std::ceil(top / step) * step;
+    top = std::ceil(top * 1.04 / step) * step;
     for (double v = 0; v <= top + step / 2; v += step) {
         const double y = plot.bottom() - v / top * plot.height();
         p.setPen(kGrid);
