@@ -276,6 +276,7 @@ void ParetoChart::paintEvent(QPaintEvent*) {
     const double slot = plot.width() / std::max<double>(rows_.size(), 4);
     QPainterPath cumulative;
     std::vector<QPointF> points;
+    std::vector<QRectF> valueBoxes;  // where the bars' own figures stand
     for (size_t i = 0; i < rows_.size(); ++i) {
         const insight::StopRow& r = rows_[i];
         const double x = plot.left() + i * slot;
@@ -284,9 +285,10 @@ void ParetoChart::paintEvent(QPaintEvent*) {
         p.fillRect(bar, barColor);
         if (r.open) p.fillRect(bar, QBrush(barColor.darker(150), Qt::BDiagPattern));  // still stopping the line
         p.setPen(palette().color(QPalette::WindowText));
-        const QString value = ValueText(r);
-        p.drawText(QRectF(x, bar.top() - fm.height() - 2, slot, fm.height()), Qt::AlignHCenter | Qt::AlignBottom,
-                   fm.elidedText(value, Qt::ElideRight, static_cast<int>(slot)));
+        const QString value = fm.elidedText(ValueText(r), Qt::ElideRight, static_cast<int>(slot));
+        const double valueW = fm.horizontalAdvance(value);
+        valueBoxes.emplace_back(x + (slot - valueW) / 2, bar.top() - fm.height() - 2, valueW, fm.height());
+        p.drawText(valueBoxes.back(), Qt::AlignCenter, value);
         p.drawText(QRectF(x + 2, plot.bottom() + 4, slot - 4, fm.height() * 3),
                    Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, RowName(r));
         const QPointF pt(x + slot / 2, plot.bottom() - r.cumulativePercent / 100.0 * plot.height());
@@ -305,8 +307,10 @@ void ParetoChart::paintEvent(QPaintEvent*) {
         p.drawEllipse(points[i], 3.5, 3.5);
         // On a light ground of its own, so it reads over a bar too.
         const QString label = Percent(rows_[i].cumulativePercent);
-        const QRectF box(points[i].x() + 5, points[i].y() - 5 - fm.ascent(), fm.horizontalAdvance(label) + 4,
-                         fm.height());
+        QRectF box(points[i].x() + 5, points[i].y() - 5 - fm.ascent(), fm.horizontalAdvance(label) + 4, fm.height());
+        // Below the point where it would cover a bar's figures.
+        if (std::any_of(valueBoxes.begin(), valueBoxes.end(), [&box](const QRectF& v) { return v.intersects(box); }))
+            box.moveTop(points[i].y() + 5);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 210));
         p.drawRoundedRect(box, 3, 3);
