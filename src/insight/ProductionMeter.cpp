@@ -59,6 +59,8 @@ void CProductionMeter::OnLineEvent(Event event, uint32_t ms, int arg) {
         case Event::SocketFree: freeMarkMs_ = ms; break;
         case Event::Counted: Finish(ms, arg); break;
         case Event::QueueAlarm: tubeRanEmpty_ = true; break;
+        case Event::Resumed:
+        case Event::Initialized: break;
     }
 }
 

@@ -104,6 +104,8 @@ inline constexpr IntKey TubeWarning{"INSIGHT", "TubeWarning", 5};
 inline constexpr IntKey InputTube{"INSIGHT", "InputTube", 0};
 inline constexpr IntKey TubeVoice{"INSIGHT", "TubeVoice", 0};
 inline constexpr IntKey Recorder{"INSIGHT", "Recorder", 1};
+// ShiftHours: the hours the Production window's shift charts reach back (1 to 24).
+inline constexpr IntKey ShiftHours{"INSIGHT", "ShiftHours", 8};
 
 // Linux: [JOURNAL], the device journal (journal/devices.db in the workspace). Days: how
 // long a record is kept once the work report and every forwarder have it; MinFreeMB: the

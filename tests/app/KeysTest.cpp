@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QSignalSpy>
 #include <QtTest/QTest>
+#include <sstream>
 
 #include "SimConsole.h"
 #include "app/ConsoleKeys.h"
@@ -136,6 +137,9 @@ TEST_F(Keys, StartCycleEndAndEmergencyDriveTheMachine) {
     Run(2000);
     Key(IDC_START);
     EXPECT_EQ(State(), LINE_STOP);
+    // As an operator would: Start again once the sequences have come to rest (a Start
+    // before that pauses them again, the line controller's rule).
+    Run(500);
     Key(IDC_START);
     EXPECT_EQ(State(), LINE_RUN);
 
@@ -149,7 +153,12 @@ TEST_F(Keys, StartCycleEndAndEmergencyDriveTheMachine) {
     EXPECT_FALSE(Line().Flags() & LF_TUBE_END);
     Key(IDC_CYCLE_END);
     EXPECT_FALSE(Line().Flags() & LF_CYCLE_END);
-    EXPECT_EQ(LogSince(mark), "LOG > Cycle End Checked.\nLOG > Cycle End UnChecked.\n");
+    // Only the commands' own lines: the running sequences may log between them.
+    std::string commands;
+    std::istringstream since(LogSince(mark));
+    for (std::string l; std::getline(since, l);)
+        if (l.rfind("LOG > Cycle End", 0) == 0) commands += l + "\n";
+    EXPECT_EQ(commands, "LOG > Cycle End Checked.\nLOG > Cycle End UnChecked.\n");
 
     Run(1000);
     mark = Mark();

@@ -1,7 +1,7 @@
 // The console at 150 % scaling on the bench PC's 1280 x 1024 screen: the frame fits the
 // screen's available area, and the right column and the simulation notice are inside it;
 // the alarm trace window fits it too and opens with the alarm in view; the work report's
-// columns show their texts whole.
+// columns show their texts whole; so does the Production window, with its Shift page.
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -14,10 +14,16 @@
 
 #include <QRegularExpression>
 
+#include <QAction>
+#include <QRadioButton>
+#include <QTabWidget>
+
 #include "ConsoleFixture.h"
 #include "app/IoTraceChart.h"
 #include "app/IoTraceView.h"
 #include "app/AlarmHelp.h"
+#include "app/ProductionWindow.h"
+#include "app/ShiftCharts.h"
 #include "app/console/ConsoleIds.h"
 #include "line/IoTrace.h"
 #include "records/Query.h"
@@ -167,6 +173,31 @@ TEST_F(ConsoleTest, At150PercentEveryAlarmsHelpFitsUnderTheBanner) {
         Post(msg::WMU_LINER_READY);
         EXPECT_FALSE(cause->isVisible());
     }
+}
+
+TEST_F(ConsoleTest, At150PercentTheProductionWindowFitsTheScreenWithItsShiftPage) {
+    ASSERT_TRUE(kScaled);
+    Start("[IO]\nDriver=sim\n");
+    Ready();
+    auto* show = frame->findChild<QAction*>("showProductionWindow");
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    Pump();
+    auto* window = frame->findChild<ProductionWindow*>("productionWindow");
+    ASSERT_TRUE(window && window->isVisible());
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), available.width());
+    EXPECT_LE(window->height(), available.height());
+    window->Pages()->setCurrentWidget(window->Shift());
+    Pump();
+    for (QWidget* w : std::initializer_list<QWidget*>{window->Shift()->ByLostTime(), window->Shift()->ByCount(),
+                                                      window->Shift()->Quarters(), window->Shift()->Pareto()}) {
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(w->isVisible() && window->rect().contains(r)) << w->objectName().toStdString();
+    }
+    if (const char* shots = std::getenv("ZORV_SCREENSHOT_DIR"))
+        window->grab().save(QString::fromUtf8(shots) + "/production-shift-150-percent.png");
+    window->hide();
 }
 
 }  // namespace

@@ -63,6 +63,9 @@ void ProgrammingCycle::SetZifState(int32_t state) {
         case ZIF_TIMEOUT: picture = PIC_CHIP_RED; break;
         default: state = ZIF_EMPTY; break;
     }
+    // The production meter holds the result before the egress can see it and take the
+    // device out (at once with fast hand-off).
+    if (state & ZIF_RESULT_MASK) console_.Insight().NoteResult(state == ZIF_PASS);
     zifState_.store(state);
     // Fast hand-off: the egress need not wait for its next poll, nor for the picture, the
     // log line and the counts below, to see the result.
