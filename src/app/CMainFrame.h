@@ -3,6 +3,7 @@
 // operator's only way out), holding the console form. It carries the menu, the flat tool
 // bar and the status bar; their commands go to the console's logic, which also says
 // which of them are enabled.
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <map>
 
@@ -15,6 +16,8 @@ class QMenu;
 class QToolBar;
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
+    Q_DECLARE_TR_FUNCTIONS(CMainFrame)
+
 public:
     static constexpr const char* kTitle = ConsoleLogic::kTitle;
     // Posted by the instance guard when a later start asks this one to come to the front.
@@ -65,7 +68,7 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildStatusBar();
-    QAction* AddMenuEntry(QMenu* menu, const char* text, uint32_t id);
+    QAction* AddMenuEntry(QMenu* menu, const QString& text, uint32_t id);
     void OnMenuOpening(QMenu* menu);
     void Command(uint32_t id);
     void ShowAbout();
@@ -80,5 +83,5 @@ private:
     QLabel* notice_ = nullptr;
     QLabel* figures_ = nullptr;
     QLabel* warnings_ = nullptr;
-    QString idleText_ = "Ready";
+    QString idleText_ = tr("Ready");
 };

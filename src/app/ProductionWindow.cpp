@@ -28,7 +28,7 @@ using chartaxis::NiceStep;
 ProductionWindow::ProductionWindow(ConsoleLogic& logic, QWidget* parent)
     : QWidget(parent, Qt::Window), logic_(logic), timer_(new QTimer(this)) {
     setObjectName("productionWindow");
-    setWindowTitle("Production");
+    setWindowTitle(tr("Production"));
     setAccessibleName("Production");
     setMinimumSize(760, 560);
     resize(sizeHint());

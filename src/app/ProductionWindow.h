@@ -5,6 +5,7 @@
 // from the console's production insight; refreshed once a second while shown. Also
 // installs Handler > Socket changed... (level 1 only), which starts the socket's count
 // afresh after a confirmation.
+#include <QCoreApplication>
 #include <QWidget>
 
 class ConsoleLogic;
@@ -12,6 +13,8 @@ class QMainWindow;
 class QTimer;
 
 class ProductionWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(ProductionWindow)
+
 public:
     ProductionWindow(ConsoleLogic& logic, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {900, 620}; }
