@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation
-  fonts-nanum qt6-qpa-plugins
+  fonts-nanum qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   lintian dpkg-dev file adduser man-db
 )
 

@@ -3,6 +3,7 @@
 // operator's only way out), holding the console form. It carries the menu, the flat tool
 // bar and the status bar; their commands go to the console's logic, which also says
 // which of them are enabled.
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <map>
 
@@ -18,6 +19,8 @@ class HelpWindow;
 }
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
+    Q_DECLARE_TR_FUNCTIONS(CMainFrame)
+
 public:
     static constexpr const char* kTitle = ConsoleLogic::kTitle;
     // Posted by the instance guard when a later start asks this one to come to the front.
@@ -70,7 +73,7 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildStatusBar();
-    QAction* AddMenuEntry(QMenu* menu, const char* text, uint32_t id);
+    QAction* AddMenuEntry(QMenu* menu, const QString& text, uint32_t id);
     void OnMenuOpening(QMenu* menu);
     void Command(uint32_t id);
     void ShowAbout();
@@ -88,5 +91,5 @@ private:
     QLabel* figures_ = nullptr;
     QLabel* warnings_ = nullptr;
     app::HelpWindow* help_ = nullptr;
-    QString idleText_ = "Ready";
+    QString idleText_ = tr("Ready");
 };

@@ -12,6 +12,7 @@
 #include "app/AutoRun.h"
 #include "app/CMainFrame.h"
 #include "app/CommandLine.h"
+#include "app/Language.h"
 #include "common/Version.h"
 #include "app/CZorvView.h"
 #include "platform/EndSignals.h"
@@ -98,11 +99,12 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
         // Started from the desktop entry nobody reads standard error: a box says it.
         if (HasDisplay()) {
             QApplication qapp(argc, argv);
+            lang::Apply(lang::Choose("", QLocale::system()));
             ui::ShowMessage(nullptr,
                             "Cannot enter the workspace " + cl.workspace + ": " + why +
                                 ".\n\nThe operator's account must be in the group zorv (adduser NAME zorv, "
                                 "then log in again) and the folder must exist.",
-                            "ZorvCons", ui::Icon::Stop);
+                            QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Stop);
         }
         return 1;
     }
@@ -110,6 +112,8 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
     // trace channel.
     if (cl.autorun) platform::QtMessagesToTrace();
     QApplication qapp(argc, argv);
+    // Before any window: every text is looked up when its window is made.
+    lang::ApplyFromSettings();
     platform::UiQueue queue;
     platform::QtUiAdapter adapter(queue);
     // --autorun ID: the unattended run (the password on standard input).

@@ -72,7 +72,7 @@ CZorvView::CZorvView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
     if (!logic_->BindRemoteControl()) {
         const std::string failure = "cannot load the remote-control library " + CRemoteLib::ConfiguredPath() + ": " +
                                     logic_->Link().Library().BindError();
-        ui::ShowMessage(nullptr, "Load remote control error!", "error", ui::Icon::Stop);
+        ui::ShowMessage(nullptr, QT_TRANSLATE_NOOP("MessageBox", "Load remote control error!"), QT_TRANSLATE_NOOP("MessageBox", "error"), ui::Icon::Stop);
         EndProcess(kStartFailed, failure);
     }
     logic_->CreateProgrammerClient();
@@ -147,7 +147,7 @@ std::string CZorvView::TakeInstanceGuard() {
                             "The console cannot make sure that it runs only once:\n\n" + guard_->Problem() +
                                 ".\n\nAnother user could start a second console beside this one. Have the "
                                 "administrator remove it, then start the console again.",
-                            "INSTANCE GUARD ERROR", ui::Icon::Stop);
+                            QT_TRANSLATE_NOOP("MessageBox", "INSTANCE GUARD ERROR"), ui::Icon::Stop);
             EndProcess(kStartFailed, guard_->Problem() + ": the console does not start unguarded");
         case Outcome::Unguarded: break;
     }
@@ -228,11 +228,11 @@ void CZorvView::ApplyFonts() {
 
 void CZorvView::OnExit() {
     if (logic_->LineRunning()) {
-        ui::ShowMessage(this, "Handler is running!\n\nPlaese step the handler after this button       \n",
-                        "ZorvCons", ui::Icon::Exclamation);
+        ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Handler is running!\n\nPlaese step the handler after this button       \n"),
+                        QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Exclamation);
         return;
     }
-    if (ui::ShowMessage(this, "Do you close the program?         \n\n", "EXIT", ui::Icon::Question,
+    if (ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Do you close the program?         \n\n"), QT_TRANSLATE_NOOP("MessageBox", "EXIT"), ui::Icon::Question,
                         ui::Buttons::OkCancel) != ui::Answer::Ok)
         return;
     // The programmer application is left visible.
@@ -247,7 +247,7 @@ void CZorvView::OnDestroyWindow() {
     if (logic_->LinkInUse() && logic_->ProjectLoaded() && !logic_->UpdateWorkReport() &&
         logic_->WorkReportBehind() && logic_->Journal().IsOpen() && !ending_) {
         // Exit with the records database unreachable or locked: nothing is lost.
-        ui::ShowMessage(this, kCountsKeptText, "ZorvCons", ui::Icon::Information);
+        ui::ShowMessage(this, kCountsKeptText, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Information);
     }
     if (auto* q = platform::UiQueue::Current()) {
         for (uint32_t t : {msg::CYCLE_TIMER, msg::SERIALINTERVAL_TIMER, msg::REMOTEINTERVAL_TIMER})
@@ -285,7 +285,7 @@ void CZorvView::ConnectDatabaseAndLogin() {
                             ").\n\nMake it once in the workspace with\n\n    cd " + workspace +
                             "\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
                             "(it asks for the administrator's password), then start the console again.",
-                        "No records database", ui::Icon::Stop);
+                        QT_TRANSLATE_NOOP("MessageBox", "No records database"), ui::Icon::Stop);
         EndProcess(kStartFailed, "no records database " + missing + " in the workspace " + workspace +
                                      ": make it with zorv-provision (see zorv-provision --help)");
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The console form. It shows and forwards presses; what the console does lives in
 // ConsoleLogic. Start-up and shut-down happen here in their fixed order.
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -35,6 +36,8 @@ class ShopFeed;
 }
 
 class CZorvView : public QWidget, public ConsoleForm {
+    Q_DECLARE_TR_FUNCTIONS(CZorvView)
+
 public:
     // Console construction: binds the remote-control library and creates the programmer
     // client.
@@ -72,8 +75,8 @@ public:
     void OnExit();
     // The box at the end when the work report could not be written.
     static constexpr const char* kCountsKeptText =
-        "The records database cannot be reached: the work report is not written now.\n\n"
-        "The counts are kept in the device journal and will be written at the next start.\n\n";
+        QT_TRANSLATE_NOOP("MessageBox", "The records database cannot be reached: the work report is not written now.\n\n"
+        "The counts are kept in the device journal and will be written at the next start.\n\n");
 
     // ConsoleForm
     bool AppendLog(const std::string& text, LogKind kind) override;

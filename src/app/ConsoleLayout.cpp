@@ -24,8 +24,11 @@ using namespace console;
 using formstyle::Scaled;
 
 namespace {
+// The console's captions, marked with QT_TR_NOOP where they are written.
+QString Shown(const char* text) { return QCoreApplication::translate("CZorvView", text); }
+
 QLabel* Caption(const char* text, QWidget* parent, Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(Shown(text), parent);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
@@ -56,12 +59,15 @@ CColorStatic* CZorvView::AddField(ControlId id, const char* name) {
 }
 
 QPushButton* CZorvView::AddButton(ControlId id, const char* text, bool checkable) {
-    auto* b = new QPushButton(text, this);
+    // The object name comes from the English text in every language (readers and the
+    // unattended run find the buttons by it).
+    const QString shown = Shown(text);
+    auto* b = new QPushButton(shown, this);
     b->setObjectName(QString(text).remove('&').remove(' ').remove('/').toLower());
     b->setProperty("controlId", static_cast<uint>(id));
     b->setCheckable(checkable);
-    ui::NameAs(b, text);
-    b->setToolTip(ui::PlainText(text));
+    ui::NameAs(b, shown);
+    b->setToolTip(ui::PlainText(shown));
     // Room for a picture from the start, so nothing moves when the pictures arrive.
     b->setMinimumSize(104 + Scaled(14), 60 + Scaled(10));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -149,9 +155,9 @@ QWidget* CZorvView::BuildInfoBand() {
         int row, col;
     };
     const Line lines[] = {
-        {"Project :", IDC_PROJECT, "project", 0, 0},      {"Device :", IDC_DEVICE, "device", 1, 0},
-        {"Checksum :", IDC_CHECKSUM, "checksum", 2, 0},   {"T/L :", IDC_TUBE_LENGTH, "tubeLength", 0, 2},
-        {"Target :", IDC_TARGET, "target", 1, 2},         {"Work time :", IDC_WORK_TIME, "workTime", 2, 2},
+        {QT_TR_NOOP("Project :"), IDC_PROJECT, "project", 0, 0},      {QT_TR_NOOP("Device :"), IDC_DEVICE, "device", 1, 0},
+        {QT_TR_NOOP("Checksum :"), IDC_CHECKSUM, "checksum", 2, 0},   {QT_TR_NOOP("T/L :"), IDC_TUBE_LENGTH, "tubeLength", 0, 2},
+        {QT_TR_NOOP("Target :"), IDC_TARGET, "target", 1, 2},         {QT_TR_NOOP("Work time :"), IDC_WORK_TIME, "workTime", 2, 2},
     };
     for (const Line& l : lines) {
         QLabel* caption = Caption(l.caption, band);
@@ -180,8 +186,8 @@ QWidget* CZorvView::BuildIndicators() {
     activityLed_ = new CLed(box);
     activityLed_->setObjectName("activityLed");
     for (CLed* led : {linkLed_, activityLed_}) led->setFixedSize(28, 28);
-    QLabel* linkCaption = Caption("PG link", box, Qt::AlignLeft | Qt::AlignVCenter);
-    QLabel* activityCaption = Caption("Serial", box, Qt::AlignLeft | Qt::AlignVCenter);
+    QLabel* linkCaption = Caption(QT_TR_NOOP("PG link"), box, Qt::AlignLeft | Qt::AlignVCenter);
+    QLabel* activityCaption = Caption(QT_TR_NOOP("Serial"), box, Qt::AlignLeft | Qt::AlignVCenter);
     ui::NameAfter(linkLed_, linkCaption);
     ui::NameAfter(activityLed_, activityCaption);
     lamps->addWidget(linkLed_, 0, 0);
@@ -190,8 +196,8 @@ QWidget* CZorvView::BuildIndicators() {
     lamps->addWidget(activityCaption, 1, 1);
     CColorStatic* lamp2 = AddField(IDC_LAMP2, "lamp2");
     CColorStatic* lamp1 = AddField(IDC_LAMP1, "lamp1");
-    lamp2->setText("LAMP 2");
-    lamp1->setText("LAMP 1");
+    lamp2->setText(tr("LAMP 2"));
+    lamp1->setText(tr("LAMP 1"));
     for (CColorStatic* lamp : {lamp2, lamp1}) {
         lamp->setParent(box);
         lamp->setAlignment(Qt::AlignCenter);
@@ -212,9 +218,9 @@ QWidget* CZorvView::BuildCountBand() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Scaled(8));
 
-    for (auto [caption, id, name] : {std::tuple{"Success :", IDC_SUCCESS, "success"},
-                                     std::tuple{"Failure :", IDC_FAILURE, "failure"}}) {
-        auto* box = new QGroupBox(caption, band);
+    for (auto [caption, id, name] : {std::tuple{QT_TR_NOOP("Success :"), IDC_SUCCESS, "success"},
+                                     std::tuple{QT_TR_NOOP("Failure :"), IDC_FAILURE, "failure"}}) {
+        auto* box = new QGroupBox(Shown(caption), band);
         QFont f = box->font();
         f.setBold(true);
         box->setFont(f);
@@ -246,7 +252,7 @@ QWidget* CZorvView::BuildCountBand() {
     int col = 0;
     ui::NameAs(passTube_, QCoreApplication::translate("CZorvView", "PASS tube"));
     ui::NameAs(failTube_, QCoreApplication::translate("CZorvView", "FAIL tube"));
-    for (auto [bar, caption] : {std::pair{passTube_, "PASS"}, std::pair{failTube_, "FAIL"}}) {
+    for (auto [bar, caption] : {std::pair{passTube_, QT_TR_NOOP("PASS")}, std::pair{failTube_, QT_TR_NOOP("FAIL")}}) {
         QFont f = bar->font();
         f.setBold(true);
         f.setPixelSize(Scaled(15));  // the tube count, read from a step away
@@ -266,16 +272,16 @@ QWidget* CZorvView::BuildButtonPanel() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(Scaled(6));
 
-    QPushButton* start = AddButton(IDC_START, "Start", false);
+    QPushButton* start = AddButton(IDC_START, QT_TR_NOOP("Start"), false);
     start->setEnabled(false);  // until the line controller is ready
-    QPushButton* prj = AddButton(IDC_PRJ, "PRJ", false);
+    QPushButton* prj = AddButton(IDC_PRJ, QT_TR_NOOP("PRJ"), false);
     prj->setEnabled(false);
     grid->addWidget(start, 0, 0, 1, 2);
-    grid->addWidget(AddButton(IDC_CYCLE_END, "Cycle End", true), 1, 0);
-    grid->addWidget(AddButton(IDC_TUBE_END, "Tube End", true), 1, 1);
-    grid->addWidget(AddButton(IDC_INPUT_HOME, "Input / Home", false), 2, 0);
+    grid->addWidget(AddButton(IDC_CYCLE_END, QT_TR_NOOP("Cycle End"), true), 1, 0);
+    grid->addWidget(AddButton(IDC_TUBE_END, QT_TR_NOOP("Tube End"), true), 1, 1);
+    grid->addWidget(AddButton(IDC_INPUT_HOME, QT_TR_NOOP("Input / Home"), false), 2, 0);
     grid->addWidget(prj, 2, 1);
-    grid->addWidget(AddButton(IDC_EMERGENCY, "Emergency", true), 3, 0, 1, 2);
+    grid->addWidget(AddButton(IDC_EMERGENCY, QT_TR_NOOP("Emergency"), true), 3, 0, 1, 2);
     // The logo fills the room between the machine's buttons and Exit.
     logo_ = new QLabel(panel);
     logo_->setObjectName("logo");
@@ -283,7 +289,7 @@ QWidget* CZorvView::BuildButtonPanel() {
     logo_->setAlignment(Qt::AlignCenter);
     grid->addWidget(logo_, 4, 0, 1, 2);
     grid->setRowStretch(4, 1);
-    grid->addWidget(AddButton(IDC_EXIT, "E&xit", false), 5, 0, 1, 2);
+    grid->addWidget(AddButton(IDC_EXIT, QT_TR_NOOP("E&xit"), false), 5, 0, 1, 2);
     return panel;
 }
 

@@ -32,6 +32,7 @@ QString TickText(double relMs, double stepMs);
 std::vector<int> PlaceLabels(const std::vector<std::pair<double, double>>& labels, int lanes, double gap);
 
 class Chart : public QAbstractScrollArea {
+
     Q_DECLARE_TR_FUNCTIONS(iotrace::Chart)
 
 public:

@@ -26,7 +26,7 @@ QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', ms < 10000
 
 IoTraceView::IoTraceView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("ioTraceView");
-    setWindowTitle("Alarm trace");
+    setWindowTitle(tr("Alarm trace"));
     setAccessibleName("Alarm trace");
 
     title_ = new QLabel(this);
@@ -79,7 +79,7 @@ IoTraceView::IoTraceView(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void IoTraceView::SetTrace(const line::IoTrace& trace, const QString& name) {
     name_ = name;
-    setWindowTitle("Alarm trace - " + name);
+    setWindowTitle(tr("Alarm trace - ") + name);
     const QString alarm = QString::fromUtf8(trace.alarm.c_str()).trimmed();
     title_->setText(alarm.isEmpty() ? name : name + "    " + alarm);
     chart_->SetTrace(trace);

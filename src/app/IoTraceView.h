@@ -17,6 +17,7 @@ class Chart;
 }
 
 class IoTraceView : public QWidget {
+
     Q_DECLARE_TR_FUNCTIONS(IoTraceView)
 
 public:

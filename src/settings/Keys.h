@@ -65,6 +65,8 @@ inline constexpr IntKey DryerWork{"TIMES", "DryerWork", 0};
 // [MISC]
 inline constexpr TextKey FileExt{"MISC", "FileExt", "hex", 5};
 inline constexpr TextKey WorkProjectFolder{"MISC", "WorkProjectFolder", "", 260};
+// The windows' language: empty or "auto" follows the system locale; "ko", "en".
+inline constexpr TextKey Language{"MISC", "Language", "", 16};
 
 // [VOICE]
 inline constexpr TextKey VoiceFolder{"VOICE", "Folder", "", 60};

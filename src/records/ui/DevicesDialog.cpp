@@ -56,7 +56,7 @@ QPushButton* Button(const char* text, const char* name, const char* accessible, 
 }  // namespace
 
 DevicesDialog::DevicesDialog(CQuery& query, QWidget* parent) : QDialog(parent), query_(query) {
-    setWindowTitle("Devices");
+    setWindowTitle(tr("Devices"));
     setObjectName("devicesDialog");
     what_ = new QLabel(this);
     what_->setObjectName("devicesWhat");
@@ -70,7 +70,7 @@ DevicesDialog::DevicesDialog(CQuery& query, QWidget* parent) : QDialog(parent), 
     list_->verticalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);
 
-    auto* searchLabel = new QLabel("Serial &number or device name:", this);
+    auto* searchLabel = new QLabel(tr("Serial &number or device name:"), this);
     search_ = new QLineEdit(this);
     search_->setObjectName("deviceSearchEdit");
     search_->setAccessibleName("Serial number or device name");
@@ -101,9 +101,9 @@ DevicesDialog::DevicesDialog(CQuery& query, QWidget* parent) : QDialog(parent), 
 
 void DevicesDialog::Refused() {
     ::ui::ShowMessage(this,
-                      "The devices cannot be read from the records database.\n\n"
-                      "A database made before the device table gets it with zorv-provision.",
-                      "Devices", ::ui::Icon::Exclamation);
+                      QT_TRANSLATE_NOOP("MessageBox", "The devices cannot be read from the records database.\n\n"
+                      "A database made before the device table gets it with zorv-provision."),
+                      QT_TRANSLATE_NOOP("MessageBox", "Devices"), ::ui::Icon::Exclamation);
 }
 
 bool DevicesDialog::ShowRow(const WorkReportKey& key) {
@@ -119,7 +119,7 @@ bool DevicesDialog::ShowRow(const WorkReportKey& key) {
 void DevicesDialog::OnFind() {
     const std::string text = search_->text().trimmed().toStdString();
     if (text.empty()) {
-        ::ui::ShowMessage(this, "Type a serial number or a device name, or a part of one.", "Find",
+        ::ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Type a serial number or a device name, or a part of one."), QT_TRANSLATE_NOOP("MessageBox", "Find"),
                           ::ui::Icon::Information);
         return;
     }
@@ -166,7 +166,7 @@ void DevicesDialog::OnSaveCsv() {
     ::ui::ShowMessage(this,
                       "The devices could not be saved to\n" + path + "\n\n" +
                           (error ? std::strerror(error) : "The file could not be written."),
-                      "Save CSV", ::ui::Icon::Exclamation);
+                      QT_TRANSLATE_NOOP("MessageBox", "Save CSV"), ::ui::Icon::Exclamation);
 }
 
 }  // namespace records::ui

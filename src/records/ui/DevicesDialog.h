@@ -4,6 +4,7 @@
 // typed text, with each device's time, serial number, result and the programmer's text,
 // tube and place, the socket's insertion count, cycle time and alarm. "Save CSV..."
 // writes the listed devices as UTF-8 CSV with a header row (RFC 4180).
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <vector>
@@ -23,6 +24,8 @@ class CQuery;
 namespace records::ui {
 
 class DevicesDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(DevicesDialog)
+
 public:
     static constexpr int kFindLimit = 1000;
 

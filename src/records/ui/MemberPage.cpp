@@ -29,9 +29,9 @@ const char* const kRequired = "Enter required item(s)!         \n\n";
 const char* const kNoPassword = "The password is not input         \n\n";
 const char* const kSameId = "The same ID is registered         \n\n";
 const char* const kSameIdAlready = "The same ID is registered already. Please try again.         \n\n";
-const char* const kModifyAsk = "Would you modify the selected member?         \n\n";
-const char* const kDeleteAsk = "Selected member be deleted forever         \n\nContinue?\n\n";
-const char* const kDeleteNone = "Please press the button after \n\nchecked the items to delete.         \n\n";
+const char* const kModifyAsk = QT_TRANSLATE_NOOP("MessageBox", "Would you modify the selected member?         \n\n");
+const char* const kDeleteAsk = QT_TRANSLATE_NOOP("MessageBox", "Selected member be deleted forever         \n\nContinue?\n\n");
+const char* const kDeleteNone = QT_TRANSLATE_NOOP("MessageBox", "Please press the button after \n\nchecked the items to delete.         \n\n");
 
 enum Column { kIdColumn, kNameColumn, kLevelColumn };
 
@@ -48,7 +48,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_(query) {
-    auto* listFrame = new QGroupBox("List", this);
+    auto* listFrame = new QGroupBox(tr("List"), this);
     list_ = new QTableWidget(0, 3, listFrame);
     list_->setObjectName("memberList");
     list_->setHorizontalHeaderLabels({"ID", "Name", "Level"});
@@ -231,7 +231,7 @@ void MemberPage::OnAdd() {
 }
 
 void MemberPage::OnModify() {
-    if (::ui::ShowMessage(this, kModifyAsk, "MODIFY", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kModifyAsk, QT_TRANSLATE_NOOP("MessageBox", "MODIFY"), ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     // The row to change is the one the current member was loaded from (or last saved as),
@@ -257,7 +257,7 @@ void MemberPage::OnModify() {
 }
 
 void MemberPage::OnDelete() {
-    if (::ui::ShowMessage(this, kDeleteAsk, "DELETE", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kDeleteAsk, QT_TRANSLATE_NOOP("MessageBox", "DELETE"), ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     int deleted = 0;
@@ -288,7 +288,7 @@ void MemberPage::ClearBoxes() {
 
 void ShowMemberDialog(CQuery& query, QWidget* parent) {
     QDialog dialog(parent);
-    dialog.setWindowTitle("Member");
+    dialog.setWindowTitle(QCoreApplication::translate("MemberPage", "Member"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new MemberPage(query, &dialog));
     dialog.resize(620, 360);

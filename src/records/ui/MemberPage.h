@@ -2,6 +2,7 @@
 // The member page: the member list and the boxes to add, modify and delete members.
 // A page without caption; the setup sheet places it as its third tab ("Member "), and
 // ShowMemberDialog opens it alone.
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "records/Member.h"
@@ -18,6 +19,8 @@ class CQuery;
 namespace records::ui {
 
 class MemberPage : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(MemberPage)
+
 public:
     explicit MemberPage(CQuery& query, QWidget* parent = nullptr);
     // The password boxes are wiped when the page goes.

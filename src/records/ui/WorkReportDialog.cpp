@@ -37,11 +37,11 @@ namespace records::ui {
 
 namespace {
 
-const char* const kInputItem = "input the item    ";
-const char* const kNoCondition = "The search condition is not input         \r\n";
-const char* const kNotFound = "Not found at work sheet.        \r\n";
-const char* const kDeleteAsk = "Selected data be deleted forever         \n\nContinue?";
-const char* const kDeleteNone = "Please press the button after checked the items to delete.       \n\n";
+const char* const kInputItem = QT_TRANSLATE_NOOP("MessageBox", "input the item    ");
+const char* const kNoCondition = QT_TRANSLATE_NOOP("MessageBox", "The search condition is not input         \r\n");
+const char* const kNotFound = QT_TRANSLATE_NOOP("MessageBox", "Not found at work sheet.        \r\n");
+const char* const kDeleteAsk = QT_TRANSLATE_NOOP("MessageBox", "Selected data be deleted forever         \n\nContinue?");
+const char* const kDeleteNone = QT_TRANSLATE_NOOP("MessageBox", "Please press the button after checked the items to delete.       \n\n");
 // A checked row whose delete touched no row of the table: it stays listed, and says so.
 const char* const kDeleteMissedHead = "Checked rows not deleted: ";
 const char* const kDeleteMissedTail =
@@ -60,9 +60,9 @@ struct ListColumn {
     Qt::Alignment align;
 };
 const ListColumn kListColumns[kColumns] = {
-    {"Device", 5, Qt::AlignLeft}, {"File name", 5, Qt::AlignLeft}, {"Checksum", 3, Qt::AlignHCenter},
-    {"Total", 2, Qt::AlignHCenter}, {"Pass", 2, Qt::AlignHCenter}, {"Fail", 2, Qt::AlignHCenter},
-    {"Man", 3, Qt::AlignLeft},      {"Date", 3, Qt::AlignHCenter}, {"Time", 0, Qt::AlignHCenter},
+    {QT_TRANSLATE_NOOP("WorkReportDialog", "Device"), 5, Qt::AlignLeft}, {QT_TRANSLATE_NOOP("WorkReportDialog", "File name"), 5, Qt::AlignLeft}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Checksum"), 3, Qt::AlignHCenter},
+    {QT_TRANSLATE_NOOP("WorkReportDialog", "Total"), 2, Qt::AlignHCenter}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Pass"), 2, Qt::AlignHCenter}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Fail"), 2, Qt::AlignHCenter},
+    {QT_TRANSLATE_NOOP("WorkReportDialog", "Man"), 3, Qt::AlignLeft},      {QT_TRANSLATE_NOOP("WorkReportDialog", "Date"), 3, Qt::AlignHCenter}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Time"), 0, Qt::AlignHCenter},
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -113,7 +113,7 @@ bool WriteExportFile(QWidget* owner, const std::string& path, const std::string&
     const int error = errno;
     std::string text = "The work report could not be saved to\n" + path + "\n\n" +
                        (error ? std::strerror(error) : "The file could not be written.");
-    ::ui::ShowMessage(owner, text, "Save file", ::ui::Icon::Exclamation);
+    ::ui::ShowMessage(owner, text, QT_TRANSLATE_NOOP("MessageBox", "Save file"), ::ui::Icon::Exclamation);
     return false;
 }
 
@@ -246,15 +246,15 @@ bool PrintProductSheets(QPrinter& printer, const std::vector<QStringList>& rows,
 // ---- the separator dialog -------------------------------------------------------------
 
 SeparatorDialog::SeparatorDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Save file");
-    auto* frame = new QGroupBox("Split", this);
+    setWindowTitle(tr("Save file"));
+    auto* frame = new QGroupBox(tr("Split"), this);
     box_ = new QLineEdit(";", frame);
     box_->setObjectName("separatorEdit");
     box_->setMaxLength(1);
     auto* inner = new QVBoxLayout(frame);
-    inner->addWidget(new QLabel("Default sign(  ; )", frame));
+    inner->addWidget(new QLabel(tr("Default sign(  ; )"), frame));
     inner->addWidget(box_);
-    auto* ok = new QPushButton("&OK", this);
+    auto* ok = new QPushButton(tr("&OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
@@ -271,14 +271,14 @@ QChar SeparatorDialog::Separator() const {
 
 WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* parent)
     : QDialog(parent), query_(query), mayDelete_(mayDelete) {
-    setWindowTitle("Work report");
+    setWindowTitle(tr("Work report"));
     MapSheetFonts();
 
-    auto* listFrame = new QGroupBox("Search result", this);
+    auto* listFrame = new QGroupBox(tr("Search result"), this);
     list_ = new QTableWidget(0, kColumns, listFrame);
     list_->setObjectName("reportList");
     for (int c = 0; c < kColumns; ++c) {
-        auto* h = new QTableWidgetItem(kListColumns[c].heading);
+        auto* h = new QTableWidgetItem(tr(kListColumns[c].heading));
         h->setTextAlignment(kListColumns[c].align | Qt::AlignVCenter);
         list_->setHorizontalHeaderItem(c, h);
     }
@@ -294,12 +294,12 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
 
-    auto* searchFrame = new QGroupBox("Search item", this);
+    auto* searchFrame = new QGroupBox(tr("Search item"), this);
     auto* grid = new QGridLayout(searchFrame);
-    deviceCheck_ = new QCheckBox("Device", searchFrame);
-    fileCheck_ = new QCheckBox("File name", searchFrame);
-    memberCheck_ = new QCheckBox("Member", searchFrame);
-    dateCheck_ = new QCheckBox("Date", searchFrame);
+    deviceCheck_ = new QCheckBox(tr("Device"), searchFrame);
+    fileCheck_ = new QCheckBox(tr("File name"), searchFrame);
+    memberCheck_ = new QCheckBox(tr("Member"), searchFrame);
+    dateCheck_ = new QCheckBox(tr("Date"), searchFrame);
     deviceCheck_->setObjectName("deviceCheck");
     fileCheck_->setObjectName("fileCheck");
     memberCheck_->setObjectName("memberCheck");
@@ -329,16 +329,16 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     ::ui::NameAs(to_, QCoreApplication::translate("WorkReportDialog", "Date to"));
     grid->addWidget(dateCheck_, 3, 0);
     grid->addWidget(from_, 3, 1);
-    grid->addWidget(new QLabel("~", searchFrame), 3, 2, Qt::AlignCenter);
+    grid->addWidget(new QLabel(tr("~"), searchFrame), 3, 2, Qt::AlignCenter);
     grid->addWidget(to_, 3, 3);
     dateCheck_->setChecked(true);
 
-    auto* search = new QPushButton(ButtonIcon(ButtonArt::Search), "&Search", this);
-    delete_ = new QPushButton(ButtonIcon(ButtonArt::Delete), "&Delete", this);
-    print_ = new QPushButton(ButtonIcon(ButtonArt::Print), "&Print", this);
-    auto* save = new QPushButton(ButtonIcon(ButtonArt::Save), "&Save", this);
+    auto* search = new QPushButton(ButtonIcon(ButtonArt::Search), tr("&Search"), this);
+    delete_ = new QPushButton(ButtonIcon(ButtonArt::Delete), tr("&Delete"), this);
+    print_ = new QPushButton(ButtonIcon(ButtonArt::Print), tr("&Print"), this);
+    auto* save = new QPushButton(ButtonIcon(ButtonArt::Save), tr("&Save"), this);
     // The devices of the selected row (or a search by serial number or device name).
-    auto* devices = new QPushButton("De&vices...", this);
+    auto* devices = new QPushButton(tr("De&vices..."), this);
     devices->setObjectName("devicesButton");
     devices->setAccessibleName("Devices");
     devices->setAutoDefault(false);
@@ -381,14 +381,14 @@ void WorkReportDialog::OnSearch() {
         if (!item.check->isChecked()) continue;
         const QString text = item.edit->text().left(kSearchChars);
         if (text.isEmpty()) {
-            ::ui::ShowMessage(this, kInputItem, "Search", ::ui::Icon::Information);
+            ::ui::ShowMessage(this, kInputItem, QT_TRANSLATE_NOOP("MessageBox", "Search"), ::ui::Icon::Information);
             return;
         }
         s.*item.field = text.toStdString();
     }
     if (dateCheck_->isChecked()) s.dates = std::make_pair(DateText(from_->date()), DateText(to_->date()));
     if (!s.device && !s.eprjFile && !s.worker && !s.dates) {
-        ::ui::ShowMessage(this, kNoCondition, "Search", ::ui::Icon::Information);
+        ::ui::ShowMessage(this, kNoCondition, QT_TRANSLATE_NOOP("MessageBox", "Search"), ::ui::Icon::Information);
         return;
     }
     kept_ = s;
@@ -420,7 +420,7 @@ void WorkReportDialog::RunSearch(WorkReportColumn column, bool ascending) {
             list_->setItem(n, c, item);
         }
     }
-    if (rows.empty()) ::ui::ShowMessage(this, kNotFound, "Search", ::ui::Icon::Information);
+    if (rows.empty()) ::ui::ShowMessage(this, kNotFound, QT_TRANSLATE_NOOP("MessageBox", "Search"), ::ui::Icon::Information);
     print_->setEnabled(!rows.empty());
     delete_->setEnabled(mayDelete_);
 }
@@ -432,7 +432,7 @@ void WorkReportDialog::OnHeaderClicked(int column) {
 }
 
 void WorkReportDialog::OnDelete() {
-    if (::ui::ShowMessage(this, kDeleteAsk, "DELETE", ::ui::Icon::Exclamation, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kDeleteAsk, QT_TRANSLATE_NOOP("MessageBox", "DELETE"), ::ui::Icon::Exclamation, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     int deleted = 0;
@@ -461,10 +461,10 @@ void WorkReportDialog::OnDelete() {
         ++deleted;
     }
     if (missed > 0) {
-        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, "DELETE",
+        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, QT_TRANSLATE_NOOP("MessageBox", "DELETE"),
                           ::ui::Icon::Exclamation);
     } else if (deleted == 0) {
-        ::ui::ShowMessage(this, kDeleteNone, "ZorvCons", ::ui::Icon::Exclamation);
+        ::ui::ShowMessage(this, kDeleteNone, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ::ui::Icon::Exclamation);
     }
 }
 

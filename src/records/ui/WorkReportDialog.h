@@ -3,6 +3,7 @@
 // deletes checked rows (when the console gave the right), prints the listed rows as
 // product sheets and saves them to a character-separated file. Print and Save work on the
 // list as shown (its order and texts), not on the database.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QStringList>
 
@@ -49,6 +50,8 @@ void MapSheetFonts();
 
 // The separator dialog of the export, "Save file": a one-character box that starts with ';'.
 class SeparatorDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(SeparatorDialog)
+
 public:
     explicit SeparatorDialog(QWidget* parent = nullptr);
     QLineEdit* Box() const { return box_; }
@@ -60,6 +63,8 @@ private:
 };
 
 class WorkReportDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(WorkReportDialog)
+
 public:
     WorkReportDialog(CQuery& query, bool mayDelete, QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 // controller's input and output bytes of both ports and shows the bits that changed, so
 // an output that a sequence switched appears pressed and a held switch lights its LED.
 // Runs modally (exec()) on the user-interface thread.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QColor>
 #include <QPixmap>
@@ -44,6 +45,8 @@ private:
 };
 
 class CManualIoDlg : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(CManualIoDlg)
+
 public:
     static constexpr int kBits = 16;
     static constexpr uint32_t kPollMs = 200;
