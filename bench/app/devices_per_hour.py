@@ -9,7 +9,8 @@ Insertion.") as the console prints it. The cycle is the mean time between progra
 starts past the first few devices; the mechanical course is the sum of the timed moves on
 a device's path through the socket (the demo's timings) plus the programming time.
 
-Usage: devices_per_hour.py BIN_DIR [--devices N] [--runs N] [--optime MS ...] [--port P] [--keep DIR]
+Usage: devices_per_hour.py BIN_DIR [--devices N] [--runs N] [--optime MS ...] [--fast on|off|both] [--port P]
+                           [--keep DIR]
 """
 import argparse
 import os
@@ -71,6 +72,7 @@ def main():
     ap.add_argument("--devices", type=int, default=40)
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--optime", type=int, nargs="+", default=[0, 1500])
+    ap.add_argument("--fast", choices=["on", "off", "both"], default="both", help='the option "Fast hand-off"')
     ap.add_argument("--port", type=int, default=23131)
     ap.add_argument("--keep", help="folder for each run's console output, stamped in ms")
     a = ap.parse_args()
@@ -79,7 +81,7 @@ def main():
           ("optime", "fast", "run", "cycle ms", "course ms", "dev/h", "course/h", "ratio"))
     for optime in a.optime:
         course = COURSE_MS + optime
-        for fast in (False, True):
+        for fast in {"on": (True,), "off": (False,), "both": (False, True)}[a.fast]:
             for run in range(1, a.runs + 1):
                 keep = None
                 if a.keep:
