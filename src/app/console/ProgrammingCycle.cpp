@@ -7,6 +7,7 @@
 #include "app/console/SerialLink.h"
 #include "common/Messages.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 #include "platform/UiQueue.h"
 
 using namespace console;
@@ -64,6 +65,7 @@ void ProgrammingCycle::SetZifState(int32_t state) {
         default: state = ZIF_EMPTY; break;
     }
     zifState_.store(state);
+    platform::Tracef("CONSOLE >> socket state %d\r\n", static_cast<int>(state));
     // Fast hand-off: the egress need not wait for its next poll, nor for the picture, the
     // log line and the counts below, to see the result.
     if ((state & ZIF_RESULT_MASK) && FastHandOff()) console_.Line().SocketStateChanged(state);
