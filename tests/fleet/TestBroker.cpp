@@ -1,5 +1,7 @@
 #include "TestBroker.h"
 
+#include "tests/programmer/FreePort.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -14,21 +16,6 @@
 #include <unistd.h>
 
 namespace fleet::test {
-namespace {
-
-int FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-}  // namespace
 
 std::string BrokerProgram() {
     // ZORV_MQTT_BIN names the broker program, as for tools/start-mosquitto.sh.
@@ -63,7 +50,7 @@ bool TestBroker::Start(std::string& why) {
     if (pid_ > 0) return true;
     const bool fixed = port_ != 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!fixed) port_ = FreeLoopbackPort();
+        if (!fixed) port_ = FreePort();
         bool taken = false;
         if (StartOnce(why, taken)) return true;
         if (!taken || fixed) return false;  // another program took the port in between: the next one
