@@ -11,7 +11,6 @@
 #include "../records/TestDatabase.h"
 #include "../records/WidgetSupport.h"
 #include "app/AutoRun.h"
-#include "app/CommandLine.h"
 #include "common/DailyLog.h"
 #include "records/Query.h"
 #include "records/Statements.h"
@@ -61,7 +60,7 @@ TEST(AutoRunPassword, NoCopyOfThePasswordStaysInMemoryAfterTheLogin) {
         StdinPipe in;
         ASSERT_TRUE(WriteWithSecretPassword(in.WriteEnd(), "", "\r\nwhat follows the line\n"));
         in.CloseWriteEnd();
-        run = AutoRun::WithPasswordFromInput("night", startup::CommandLine{}.autorunLimitSeconds);
+        run = AutoRun::WithPasswordFromInput("night", 600);
         ASSERT_TRUE(run);
         // The password is held by the run until the login: the scan sees it.
         ASSERT_TRUE(memscan::FindInMemory(kSecretPassword).found) << "the scan does not see the read password";
