@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <unistd.h>
 
 #include "app/CMainFrame.h"
 #include "app/CZorvView.h"
 #include "app/console/SerialLink.h"
 #include "common/Messages.h"
+#include "common/SecretLine.h"
+#include "common/Wipe.h"
 #include "common/Types.h"
 #include "platform/UiQueue.h"
 #include "programmer/ui/CWorkProjectDlg.h"
@@ -24,6 +25,7 @@
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
 #include "widgets/MessageBox.h"
+#include "widgets/SecretText.h"
 
 using namespace console;
 
@@ -34,6 +36,8 @@ constexpr int kTickMs = 100;
 constexpr int kExitGraceMs = 30000;
 // The line the queue alarm logs when the input tube is used up.
 constexpr const char* kQueueAlarmText = "Not found device at queue-sensor.";
+// The longest password line kept (the login dialog takes 11 characters of it).
+constexpr std::size_t kPasswordLineBytes = 256;
 
 template <typename T>
 T* VisibleTopLevel() {
@@ -48,29 +52,19 @@ void Click(QWidget* parent, const char* name) {
 
 }  // namespace
 
-std::unique_ptr<AutoRun> AutoRun::FromArguments(int argc, char** argv) {
-    std::string id;
-    bool wanted = false;
-    int limit = kDefaultLimitSeconds;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--autorun") == 0 && i + 1 < argc) {
-            wanted = true;
-            id = argv[++i];
-        } else if (std::strncmp(argv[i], "--autorun-limit=", 16) == 0) {
-            limit = std::max(1, std::atoi(argv[i] + 16));
-        }
-    }
-    if (!wanted) return nullptr;
+std::unique_ptr<AutoRun> AutoRun::WithPasswordFromInput(std::string id, int limitSeconds) {
+    // Straight from the descriptor: no stream buffer keeps the line. The one buffer moves
+    // on into the run, which wipes it after the login.
     std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return std::make_unique<AutoRun>(std::move(id), std::move(password), limit);
+    secret::ReadLine(STDIN_FILENO, password, kPasswordLineBytes);
+    return std::make_unique<AutoRun>(std::move(id), std::move(password), std::max(1, limitSeconds));
 }
 
 AutoRun::AutoRun(std::string id, std::string password, int limitSeconds)
     : id_(std::move(id)), password_(std::move(password)), limitSeconds_(limitSeconds) {}
 
 AutoRun::~AutoRun() {
+    secret::Wipe(password_);
     ui::SetAnswerHook(nullptr);
     SetLogTap(nullptr);
     SetEndProcessHook(nullptr);
@@ -94,10 +88,11 @@ void AutoRun::Begin() {
         return ui::Answer::Ok;
     });
     SetLogTap([this](const std::string& text) { OnLogLine(text); });
-    // An early end of the console (no database, a failed start) is no finished run.
-    SetEndProcessHook([](int code) {
-        std::fprintf(stdout, "autorun: the console ended before the run was done (code %d)\n", code);
-        std::fflush(stdout);
+    // An early end of the console (another copy runs, no database, a failed start) is no
+    // finished run; its reason is the run's.
+    SetEndProcessHook([this](int code, const std::string& reason) {
+        Say(reason.empty() ? "the console ended before the run was done (code " + std::to_string(code) + ")"
+                           : "failed: " + reason);
         std::fflush(stderr);
         ::_exit(code != 0 ? code : kFailed);
     });
@@ -142,8 +137,13 @@ void AutoRun::StepLogin() {
     auto* pass = login->findChild<QLineEdit*>("passEdit");
     if (!id || !pass) return;
     id->setText(QString::fromStdString(id_));
-    pass->setText(QString::fromStdString(password_));
+    QString typed = QString::fromStdString(password_);
+    pass->setText(typed);
     Click(login, "okButton");
+    // The login is done with the password, whichever way it went: our copies are wiped
+    // (the dialog wipes its box).
+    ::ui::WipeText(typed);
+    secret::Wipe(password_);
     if (login->isVisible()) {
         // The dialog stays open after a refused login and says why in its note.
         Say("login failed: " + login->NoteText().simplified().toStdString());

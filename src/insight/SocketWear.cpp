@@ -1,9 +1,12 @@
 #include "insight/SocketWear.h"
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "settings/SafeFile.h"
 
 namespace insight {
 
@@ -32,21 +35,14 @@ bool CSocketWear::Load() {
 }
 
 bool CSocketWear::Save() const {
-    namespace fs = std::filesystem;
     std::ostringstream o;
     o << "insertions " << count_ << "\nbucket " << bucket_ << "\n";
     for (int i = 0; i < kBuckets; ++i)
         if (buckets_[i].pass || buckets_[i].fail) o << "b " << i << ' ' << buckets_[i].pass << ' ' << buckets_[i].fail << "\n";
-    const std::string tmp = path_ + ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << o.str();
-        f.flush();
-        if (!f) return false;
-    }
-    std::error_code ec;
-    fs::rename(tmp, path_, ec);
-    return !ec;
+    if (!settings::ReplaceFile(path_, o.str(), 0644)) return false;
+    // Earlier versions left an empty one behind on a full disk.
+    ::unlink((path_ + ".part").c_str());
+    return true;
 }
 
 int CSocketWear::LevelOf(uint64_t count, int64_t life) {

@@ -26,7 +26,8 @@ public:
     // Reads the file; a missing one is a new socket. False for a file that cannot be read
     // as a count (it is then left alone until the next Save).
     bool Load();
-    // Written beside itself and renamed into place.
+    // Written beside itself and renamed into place. False when it could not be written
+    // (errno tells why); the file is then as it was, with nothing left beside it.
     bool Save() const;
 
     // n more insertions; returns the level the count crossed with them (90 or 100), 0 if none.

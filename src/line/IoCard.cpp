@@ -32,7 +32,7 @@ int CIoCard::OpenCard() {
         if (rc != 0) {
             err = ErrorText(rc);
         } else if (count <= 0) {
-            err = "Not found I/O card";
+            err = "Not found I/O card\r\n";
         } else {
             deviceCount_ = std::min<int16_t>(count, 3);
             int16_t returned = 0;

@@ -1,10 +1,14 @@
 #include "line/IoTrace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "settings/SafeFile.h"
 
 namespace line {
 namespace {
@@ -97,27 +101,13 @@ bool ParseIoTrace(const std::string& text, IoTrace& t, std::string* why) {
     return Fail(why, "no end line (cut short)");
 }
 
-bool WriteIoTrace(const std::string& path, const IoTrace& trace) {
+bool WriteIoTrace(const std::string& path, const IoTrace& trace, std::string* why) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path p(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-    const fs::path tmp = p.string() + ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        const std::string text = FormatIoTrace(trace);
-        f.write(text.data(), static_cast<std::streamsize>(text.size()));
-        f.flush();
-        if (!f) {
-            f.close();
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, p, ec);
-    if (ec) fs::remove(tmp, ec);
-    return !ec;
+    if (settings::ReplaceFile(path, FormatIoTrace(trace), 0644)) return true;
+    return Fail(why, std::strerror(errno));
 }
 
 bool ReadIoTrace(const std::string& path, IoTrace& trace, std::string* why) {

@@ -33,8 +33,9 @@ std::string IoTraceFileName();
 std::string FormatIoTrace(const IoTrace& trace);
 // False (with the reason) for a text that is not a whole trace.
 bool ParseIoTrace(const std::string& text, IoTrace& trace, std::string* why = nullptr);
-// Written beside itself and renamed into place; the folder is made when missing.
-bool WriteIoTrace(const std::string& path, const IoTrace& trace);
+// Written beside itself and renamed into place; the folder is made when missing. False
+// (with the reason) when it could not be written; nothing is then left of it.
+bool WriteIoTrace(const std::string& path, const IoTrace& trace, std::string* why = nullptr);
 bool ReadIoTrace(const std::string& path, IoTrace& trace, std::string* why = nullptr);
 
 }  // namespace line

@@ -332,6 +332,7 @@ void CLiner::Initialize() {
     state_.store(LINE_READY);
     flags_.fetch_and(~(LF_RUNNING | LF_STOPPED | LF_TUBE_END | LF_CYCLE_END | LF_PILOT |
                        LF_SUPPLY_DONE | LF_EGEST_DONE));
+    Notify(CLineObserver::Event::Initialized);
     platform::SleepMs(500);
     Output("OK\r\n", LOG_NOTIFY);
     console_.SetZifState(ZIF_EMPTY);
@@ -420,7 +421,7 @@ bool CLiner::RefusedForEmergency() {
 
 void CLiner::Run() {
     const bool fresh = !(flags_.load() & LF_RUNNING);
-    if (fresh) Notify(CLineObserver::Event::RunBegins);
+    Notify(fresh ? CLineObserver::Event::RunBegins : CLineObserver::Event::Resumed);
     if (fresh) flags_.fetch_and(~(LF_CYCLE_END | LF_TUBE_END));
     state_.store(LINE_RUN);
     flags_.fetch_or(LF_RUNNING);
@@ -438,6 +439,7 @@ void CLiner::UserEmergency() {
     flags_.fetch_or(LF_STOPPED);
     state_.store(LINE_EMERGENCY);
     Alm("user Emergency switch.\r\nrelease emergency switch and press run switch.\r\n");
+    NotifyAlarm();
 }
 
 void CLiner::StopWithAlarm(int voice) {
@@ -446,6 +448,7 @@ void CLiner::StopWithAlarm(int voice) {
     SetLampMode(3);
     flags_.fetch_or(LF_STOPPED);
     state_.store(LINE_STOP);
+    NotifyAlarm();
     SetOutput(DO_VIBRATOR, false);
     Speak(voice);
     if (voice == 1) Notify(CLineObserver::Event::QueueAlarm);
@@ -600,6 +603,17 @@ void CLiner::NoteAlarmText(const std::string& text) {
     alarmText_ = text;
 }
 
+void CLiner::NotifyAlarm() {
+    CLineObserver* o = observer_.load();
+    if (!o) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lk(traceLock_);
+        text = alarmText_;
+    }
+    o->OnLineAlarm(platform::NowMs(), text);
+}
+
 std::string CLiner::LastTracePath() const {
     std::lock_guard<std::mutex> lk(traceLock_);
     return lastTrace_;
@@ -632,10 +646,14 @@ void CLiner::WriteAlarmTrace() {
     // A second alarm within the same second keeps the first trace.
     for (int n = 2; std::ifstream(path).good() && n < 100; ++n)
         path = folder + "/" + line::IoTraceFileName().insert(21, "-" + std::to_string(n));
-    if (line::WriteIoTrace(path, t)) {
+    std::string why;
+    if (line::WriteIoTrace(path, t, &why)) {
         platform::Tracef("LINER   >>  alarm trace %s (%zu samples)\r\n", path.c_str(), t.samples.size());
         std::lock_guard<std::mutex> lk(traceLock_);
         lastTrace_ = path;
+    } else {
+        // The operator learns that this alarm has no trace (a full disk, say).
+        Err("Alarm trace " + path + " not written (" + why + ").\r\n");
     }
 }
 

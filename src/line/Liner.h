@@ -95,6 +95,8 @@ public:
     int GetInput(int bit) const { return card_.GetInput(bit); }
     uint8_t GetInputByte(int port) const { return card_.GetInputByte(port); }
     uint8_t GetOutputByte(int port) const { return card_.GetOutputByte(port); }
+    // Whether the card search found and opened the card (nothing can run without it).
+    bool CardOpen() const { return card_.IsOpen(); }
 
     // Timers and inlets for the sequencers.
     bool StartInterval(uint32_t periodMs, platform::Event& event);
@@ -208,6 +210,8 @@ private:
     void Notify(CLineObserver::Event e, int arg = 0) {
         if (CLineObserver* o = observer_.load()) o->OnLineEvent(e, platform::NowMs(), arg);
     }
+    // The observer hears of an alarm stop with the text of the alarm's log line.
+    void NotifyAlarm();
     // Writes the flight recorder's window to an alarm trace (an alarm stop).
     void WriteAlarmTrace();
 

@@ -1,5 +1,6 @@
 #include "records/Login.h"
 
+#include "common/Wipe.h"
 #include "records/Password.h"
 #include "records/Query.h"
 #include "records/Statements.h"
@@ -24,7 +25,9 @@ int8_t LevelOf(int32_t memberClass) {
 LoginResult TryLogin(CQuery* query, const settings::IniFile& ini, const std::string& typedId,
                      const std::string& typedPassword, LoggedMember& member) {
     const std::string id = CutChars(typedId, kLoginIdChars);
-    const std::string password = CutChars(typedPassword, kPasswordChars);
+    // The typed password is only looked at where it is (the caller wipes it): no copy.
+    const std::string_view password =
+        std::string_view(typedPassword).substr(0, CutLength(typedPassword, kPasswordChars));
     if (id.empty() || password.empty()) return LoginResult::Empty;
 
     const std::string adminId = ini.GetString(kAdminSection, kAdminIdKey, kDefaultAdminId, kAdminIdSize);
@@ -33,7 +36,8 @@ LoginResult TryLogin(CQuery* query, const settings::IniFile& ini, const std::str
         // whole; a plain value only with as many characters as the password box holds
         // (the handler's read limit of the key), so a longer one can still be typed.
         std::string expected = ini.GetString(kAdminSection, kAdminPasswordKey, "", kAdminPasswordSize);
-        if (!IsPasswordHash(expected)) expected = CutChars(expected, kPasswordChars);
+        const secret::WipeOnExit wipeExpected(expected);  // a plain value is the password itself
+        if (!IsPasswordHash(expected)) expected.resize(CutLength(expected, kPasswordChars));
         if (CheckPassword(expected, password) == PasswordCheck::Mismatch) return LoginResult::WrongPassword;
         member = LoggedMember{id, kAdminNumber, kAdminName, 1};
         return LoginResult::LoggedIn;
@@ -46,8 +50,10 @@ LoginResult TryLogin(CQuery* query, const settings::IniFile& ini, const std::str
         case Lookup::NotFound: return LoginResult::UnknownId;
         case Lookup::Found: break;
     }
-    // A null password matches no typed password.
+    // A null password matches no typed password. A plain one (left by another tool) is
+    // the password itself: wiped once compared.
     const PasswordCheck check = row.pass ? CheckPassword(*row.pass, password) : PasswordCheck::Mismatch;
+    if (row.pass) secret::Wipe(*row.pass);
     if (check == PasswordCheck::Mismatch) return LoginResult::WrongPassword;
     if (check == PasswordCheck::MatchPlain) {
         // A refused rewrite is logged by the statement; the login stands.

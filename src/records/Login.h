@@ -30,7 +30,8 @@ enum class LoginResult {
 };
 
 // Checks the typed ID (first 29 characters) and password (first 11). Only a successful
-// login fills member. The password is compared exactly; no password is logged.
+// login fills member. The password is compared exactly; no password is logged, and none
+// is left in memory by the check (the caller wipes typedPassword).
 LoginResult TryLogin(CQuery* query, const settings::IniFile& ini, const std::string& typedId,
                      const std::string& typedPassword, LoggedMember& member);
 

@@ -13,7 +13,7 @@ bool SodiumReady() {
 
 }  // namespace
 
-std::string HashPassword(const std::string& password) {
+std::string HashPassword(std::string_view password) {
     if (!SodiumReady()) return {};
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -29,7 +29,7 @@ bool IsPasswordHash(const std::string& stored) {
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
-PasswordCheck CheckPassword(const std::string& stored, const std::string& typed) {
+PasswordCheck CheckPassword(const std::string& stored, std::string_view typed) {
     if (typed.empty() || !SodiumReady()) return PasswordCheck::Mismatch;
     if (IsPasswordHash(stored)) {
         return crypto_pwhash_str_verify(stored.c_str(), typed.data(), typed.size()) == 0

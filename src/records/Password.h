@@ -3,11 +3,13 @@
 // (libsodium crypto_pwhash_str, interactive limits). Hashing and checking take about
 // 0.2 s each: call them at login and when a member is saved, never on a fast path.
 #include <string>
+#include <string_view>
 
 namespace records {
 
-// The stored form of a password ("$argon2id$v=19$..."); empty when hashing failed.
-std::string HashPassword(const std::string& password);
+// The stored form of a password ("$argon2id$v=19$..."); empty when hashing failed. The
+// password is read where it is, never copied.
+std::string HashPassword(std::string_view password);
 
 // Whether a stored value is a password hash (anything else is a plain password left by
 // another tool or typed into the INI file).
@@ -20,7 +22,7 @@ enum class PasswordCheck {
 };
 
 // Compares a typed password with a stored one, hash or plain. An empty typed password
-// never matches.
-PasswordCheck CheckPassword(const std::string& stored, const std::string& typed);
+// never matches. The typed password is read where it is, never copied.
+PasswordCheck CheckPassword(const std::string& stored, std::string_view typed);
 
 }  // namespace records

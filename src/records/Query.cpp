@@ -93,16 +93,20 @@ struct CQuery::Odbc {
     std::vector<SQLLEN> paramLengths;
 };
 
-std::string CutChars(std::string_view text, std::size_t maxChars) {
+std::size_t CutLength(std::string_view text, std::size_t maxChars) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // A byte that does not continue a UTF-8 sequence starts a character.
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == maxChars) return std::string(text.substr(0, i));
+            if (chars == maxChars) return i;
             ++chars;
         }
     }
-    return std::string(text);
+    return text.size();
+}
+
+std::string CutChars(std::string_view text, std::size_t maxChars) {
+    return std::string(text.substr(0, CutLength(text, maxChars)));
 }
 
 CQuery::CQuery() : d_(std::make_unique<Odbc>()) {
@@ -196,6 +200,11 @@ int CQuery::Execute(const std::string& sql, const std::vector<SqlValue>& params)
                 d_->paramLengths[i] = 0;
                 ret_ = SQLBindParameter(d_->stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                                         const_cast<int32_t*>(&p.Int()), 0, &d_->paramLengths[i]);
+                break;
+            case SqlValue::Kind::Int64:
+                d_->paramLengths[i] = 0;
+                ret_ = SQLBindParameter(d_->stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                        const_cast<int64_t*>(&p.Int64Value()), 0, &d_->paramLengths[i]);
                 break;
             case SqlValue::Kind::Text: {
                 const std::string& t = p.Text();

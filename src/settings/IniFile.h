@@ -3,7 +3,8 @@
 // private-profile functions: section and key names match without regard to case,
 // the first of duplicate sections or keys wins, integer reads take the signed decimal
 // prefix, writes replace in place or append (the section at the end when missing) and
-// create the file on first write. Lines end in CR LF when written; LF alone is accepted.
+// create the file on first write. A line ends in CR LF, CR or LF, as Windows reads it; a
+// new file gets CR LF, an existing one keeps its own line end.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,9 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // At most size-1 characters of the value, or of the default when the key or file
-    // is missing (GetPrivateProfileString). size 0 yields an empty string.
+    // At most size-1 characters of the value, or of the default without its trailing
+    // blanks when the key or file is missing (GetPrivateProfileString). size 0 yields an
+    // empty string. The file's text read for it is wiped afterwards: it may hold passwords.
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& def, std::size_t size) const;
 
@@ -30,8 +32,8 @@ public:
 
     // Replaces or appends the key; creates the file (mode kNewIniFileMode). The file is
     // replaced whole, so a failed write leaves it as it was. False when the file cannot be
-    // written, or when the section, key or value holds a line break (callers of the
-    // handler ignore it, as Windows programs do).
+    // written, or when the section, key or value holds a line break; errno then tells why
+    // (the setting pages tell the operator which keys were not saved).
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool WriteInt(const std::string& section, const std::string& key, int32_t value);
 

@@ -17,7 +17,10 @@ bool WriteWhole(int fd, const std::string& bytes) {
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -48,7 +51,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t newMo
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int error = errno;  // the reason, for the caller's report
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // The rename itself reaches the disk with the folder.

@@ -9,7 +9,8 @@ namespace settings {
 
 // Writes bytes as the new content of path. An existing file keeps its mode (and, where
 // permitted, its owner); a new one gets newMode. A link is followed: its target is
-// replaced. False when anything failed; the old file is then as it was.
+// replaced. False when anything failed (errno tells why); the old file is then as it was
+// and nothing is left beside it.
 bool ReplaceFile(const std::string& path, const std::string& bytes, mode_t newMode);
 
 }  // namespace settings

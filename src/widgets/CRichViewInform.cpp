@@ -4,6 +4,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "common/DailyLog.h"
 
@@ -37,6 +39,18 @@ std::string LogFileBytes(QString plain) {
     plain.replace("\n", "\r\n");
     const QByteArray bytes = plain.toUtf8();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// The day's program log as the operator finds it in the workspace.
+std::string LogFileName() {
+    std::string path = dailylog::ProgramLogPath();
+    if (path.rfind("./", 0) == 0) path.erase(0, 2);
+    return path;
+}
+
+std::string NotWritten(int error, const char* consequence) {
+    return "ERR > Log file " + LogFileName() + " not written (" + std::strerror(error ? error : EIO) + "); " +
+           consequence + "\r\n";
 }
 }  // namespace
 
@@ -74,8 +88,13 @@ int CRichViewInform::LineCount() const { return box_ ? box_->document()->blockCo
 void CRichViewInform::AppendText(std::string text, LogKind kind) {
     if (!box_) return;
     if (LineCount() > kLineLimit) {
-        SaveToDailyLog();
+        const int saved = SaveToDailyLog();
         ClearText();
+        if (!saved) {
+            // The operator learns that the lines just cleared are not in the file.
+            notes_.clear();
+            notes_.push_back({NotWritten(lastError_, "lines shown before this one are missing from it."), LOG_ERROR});
+        }
     }
     ResetFormat();
     underline_ = kind == 1;
@@ -108,14 +127,40 @@ void CRichViewInform::AppendText(std::string text, LogKind kind) {
         QScrollBar* sb = box_->verticalScrollBar();
         sb->setValue(sb->maximum());
     }
+    AppendNotes();
+}
+
+void CRichViewInform::AppendNotes() {
+    if (noting_) return;  // the outer append takes them, in order
+    noting_ = true;
+    // Bounded: a note comes only when the file's state changes or at the line limit.
+    while (!notes_.empty()) {
+        const auto [text, kind] = notes_.front();
+        notes_.erase(notes_.begin());
+        if (noteTap_) noteTap_(text);
+        AppendText(text, kind);
+    }
+    noting_ = false;
 }
 
 int CRichViewInform::WriteUnwritten() {
     if (unwritten_.empty()) return 1;
-    const long n = dailylog::WriteProgramLog(unwritten_);
+    const long n = dailylog::WriteProgramLog(unwritten_, &lastError_);
     if (n < 0) return 1;  // not opened: kept for the next write
-    unwritten_.erase(0, static_cast<size_t>(n));
-    return unwritten_.empty() ? 1 : 0;
+    if (n == 0) {
+        // Nothing of it went in: the lines wait whole for the next write. Said once.
+        if (!writeFailed_) {
+            writeFailed_ = true;
+            notes_.push_back({NotWritten(lastError_, "its lines wait here until it can be."), LOG_ERROR});
+        }
+        return 0;
+    }
+    unwritten_.clear();
+    if (writeFailed_) {
+        writeFailed_ = false;
+        notes_.push_back({"LOG > Log file " + LogFileName() + " written again.\r\n", LOG_PLAIN});
+    }
+    return 1;
 }
 
 void CRichViewInform::ClearText() {
@@ -127,5 +172,5 @@ int CRichViewInform::SaveToDailyLog() {
     if (!box_) return 1;
     if (writeThrough_) return WriteUnwritten();
     // The file holds the text as the view shows it, with CR LF line ends.
-    return dailylog::AppendProgramLog(LogFileBytes(box_->toPlainText()));
+    return dailylog::AppendProgramLog(LogFileBytes(box_->toPlainText()), &lastError_);
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -180,7 +181,8 @@ TEST_F(ConsoleTest, MenuEntriesCarryTheirTextsAndIds) {
     }
     QStringList popups;
     for (QAction* a : frame->menuBar()->actions()) popups << a->text();
-    EXPECT_EQ(popups, QStringList({"&File", "H&andler", "&View", "&About"}));
+    // The Help entry comes after the frame's own four, beside About.
+    EXPECT_EQ(popups, QStringList({"&File", "H&andler", "&View", "&About", "&Help"}));
     // Tool bar: 507, 505, 508 | 503, 504 | About.
     QList<uint32_t> bar;
     for (QAction* a : frame->ToolBar()->actions()) bar << (a->isSeparator() ? 0u : a->data().toUInt());
@@ -581,6 +583,46 @@ TEST_P(SimulationNotice, ShowsPlainlyWhenTheSimulatedCardIsChosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SimulationNotice, ::testing::Values("sim", "SIM", "comedi", ""));
+
+// The message pane says "Ready" only when the handler can start; without an I/O card it
+// says why nothing starts, also after a menu entry has passed under the mouse.
+struct CardCase {
+    const char* name;
+    const char* ini;
+    bool card;
+};
+std::ostream& operator<<(std::ostream& os, const CardCase& c) { return os << c.name; }
+
+class CardState : public ConsoleTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(CardState, TheStatusBarShowsWhetherTheHandlerCanStart) {
+    const CardCase& c = GetParam();
+    if (!c.card && std::filesystem::exists("/dev/comedi0")) GTEST_SKIP() << "this machine has a comedi device";
+    realLine = true;
+    Start(c.ini);
+    clock->AdvanceUntil([&] { return Ctl<QPushButton>(IDC_START)->isEnabled(); }, 3000);
+    Pump();
+    EXPECT_EQ(Ctl<QPushButton>(IDC_START)->isEnabled(), c.card);
+    const QString expected = c.card ? "Ready" : "No I/O card - the handler cannot start (see the log)";
+    EXPECT_EQ(frame->statusBar()->currentMessage(), expected);
+    if (const char* d = std::getenv("ZORV_SCREENSHOT_DIR"))
+        frame->grab().save(QString::fromStdString((std::filesystem::path(d) / ("console-" + std::string(c.name) + ".png")).string()));
+    QStatusTipEvent noPrompt{QString()};
+    QApplication::sendEvent(frame, &noPrompt);
+    EXPECT_EQ(frame->statusBar()->currentMessage(), expected);
+    if (!c.card) {
+        // The search's error ends its line: the next one starts on a line of its own.
+        const std::string log = LogText();
+        const size_t at = log.find("ERR > Not found I/O card");
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.compare(at, 26, "ERR > Not found I/O card\nL"), 0) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardState,
+                         ::testing::Values(CardCase{"SimulatedCard", "[IO]\nDriver=sim\n", true},
+                                           CardCase{"NoCard", "[IO]\nDriver=comedi\n", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Frame ----------------------------------------------------------------------------
 

@@ -141,7 +141,7 @@ TEST_F(SerialConsole, AFrameCutInTheMiddleBringsANewProgramFrameAfterASecond) {
     EXPECT_FALSE(Rx().InFrame());
     EXPECT_EQ(PeerRead(9), kFrame);
     ASSERT_FALSE(form.log.empty());
-    EXPECT_EQ(form.log[0].text, "\x01" "01\x02G");
+    EXPECT_EQ(form.log[0].text, "\x01" "01\x02G\r\n");
     EXPECT_FALSE(Led(ConsoleForm::Led::Activity));
     // The programmer answers the new frame in full.
     PeerWrite("\xF9" + kPassFrame);

@@ -223,6 +223,18 @@ TEST_F(Receiver, SilenceResendsFourTimesThenRaisesTheIntervalAlarm) {
     EXPECT_TRUE(rec.results.empty());
 }
 
+TEST_F(Receiver, EachDumpOfTheReceiveBufferIsALineOfItsOwn) {
+    const std::string last = Status('G', "AE");
+    Feed(last);  // the last complete frame stays in the buffer
+    rec = Recorder{};
+    rx.SendProgramFrame();
+    for (int i = 0; i < 5; ++i) rx.OnIntervalExpired();
+    // Its bytes as they came, each time ended, then the alarm on a line of its own.
+    std::vector<std::string> expected(5, last + "\r\n");
+    expected.push_back("ALM > Serial port rx interval timeout!\r\n");
+    EXPECT_EQ(rec.log, expected);
+}
+
 TEST_F(Receiver, ACompleteFrameClearsTheIntervalRetries) {
     rx.SendProgramFrame();
     rx.OnIntervalExpired();
@@ -242,7 +254,7 @@ TEST_F(Receiver, AFrameCutInTheMiddleIsLoggedAndTheProgramFrameSentAgain) {
     Feed("\x01" "01\x02G");
     ASSERT_TRUE(rx.InFrame());
     rx.OnIntervalExpired();
-    ASSERT_EQ(rec.log, std::vector<std::string>{"\x01" "01\x02G"});  // only the frame under way
+    ASSERT_EQ(rec.log, std::vector<std::string>{"\x01" "01\x02G\r\n"});  // only the frame under way
     EXPECT_EQ(rec.kinds[0], LOG_PLAIN);
     EXPECT_EQ(rec.sent, std::vector<std::string>{kFrame});
     EXPECT_FALSE(rec.lit);

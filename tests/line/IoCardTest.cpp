@@ -44,7 +44,7 @@ TEST(CardSearch, Variants) {
         const char* log;
         SimCard* opened;
     } cases[] = {
-        {"no card", {}, {}, 0, "LOG > Search built-in card.\r\nERR > Not found I/O card", nullptr},
+        {"no card", {}, {}, 0, "LOG > Search built-in card.\r\nERR > Not found I/O card\r\n", nullptr},
         {"two matching: the second wins",
          {{"PCI-1750 I/O=b800H", &first}, {"PCI-1750 I/O=c000H", &second}}, {}, 1,
          "LOG > Search built-in card.\r\n", &second},

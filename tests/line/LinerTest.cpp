@@ -128,10 +128,14 @@ TEST_F(LinerTest, WithoutACardOpenFailsAndNothingIsWritten) {
     devices.clear();
     Create();
     EXPECT_EQ(Open(), 0);
-    EXPECT_EQ(host.LogText(), "LOG > Search built-in card.\r\nERR > Not found I/O card");
+    EXPECT_EQ(host.LogText(), "LOG > Search built-in card.\r\nERR > Not found I/O card\r\n");
     int rc = 0;
     OnUi([&] { rc = liner->StartTask(); });
     EXPECT_EQ(rc, 1);  // the threads still start
+    // The next line starts on a line of its own.
+    EXPECT_EQ(host.LogText().rfind("LOG > Search built-in card.\r\nERR > Not found I/O card\r\nLOG > task ", 0), 0u)
+        << host.LogText();
+    EXPECT_FALSE(liner->CardOpen());
     Advance(2000);
     EXPECT_EQ(host.Count(msg::WMU_LINER_READY), 0);
     EXPECT_EQ(card.WriteCount(), 0u);

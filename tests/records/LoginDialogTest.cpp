@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <fcntl.h>
+
 #include "LogCapture.h"
+#include "SecretPassword.h"
 #include "TestDatabase.h"
 #include "WidgetSupport.h"
 #include "common/DailyLog.h"
@@ -160,6 +163,59 @@ TEST_P(LoginDialogTest, NoteIsPaintedInItsColour) {
             if (std::abs(c.red() - 100) < 12 && std::abs(c.green() - 37) < 12 && std::abs(c.blue()) < 12) ++noteColoured;
         }
     EXPECT_GT(noteColoured, 10);
+}
+
+// ---- nothing of the password stays in memory ------------------------------------------
+
+// After a login, a refused try and a cancel, and after the dialog is gone, the typed
+// password is nowhere in the process's memory: not in the box, not in the copies of the
+// login check, not in what was read from the INI file. Before OK the scan finds it in
+// the box, which shows that the scan sees what it looks for.
+TEST_P(LoginDialogTest, NoCopyOfThePasswordStaysInMemory) {
+    ASSERT_TRUE(InsertMember(q_, MemberRow{"scan", SecretPasswordHash(), "Scan Member", std::nullopt, 0}));
+    enum class Admin { Hash, Plain };
+    struct Case {
+        const char* name;
+        QString id;
+        Admin admin;  // how [Administrator] Password holds the password
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"member_of_the_table", "scan", Admin::Hash, true},
+        {"administrator_with_a_hash", "Admin", Admin::Hash, true},
+        {"administrator_with_the_plain_password", "Admin", Admin::Plain, true},
+        {"refused_then_cancelled", "nobody", Admin::Hash, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The INI file is written from a buffer of the test's own, not by the INI writer.
+        const int fd = ::open(ini_.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        if (c.admin == Admin::Plain) {
+            ASSERT_TRUE(WriteWithSecretPassword(fd, "[Administrator]\r\nPassword=", "\r\n"));
+        } else {
+            const std::string line = "[Administrator]\r\nPassword=" + SecretPasswordHash() + "\r\n";
+            ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        }
+        ::close(fd);
+        {
+            LoginDialog d(member_, &q_, ini_);
+            d.show();
+            QTest::keyClicks(Edit(&d, "idEdit"), c.id);
+            TypeSecretPassword(Edit(&d, "passEdit"));
+            const memscan::Result typed = memscan::FindInMemory(kSecretPassword);
+            ASSERT_TRUE(typed.found) << "the scan does not see the typed password";
+            QTest::mouseClick(Button(&d, "okButton"), Qt::LeftButton);
+            EXPECT_EQ(d.result(), c.accepted ? QDialog::Accepted : 0);
+            if (c.accepted) {
+                EXPECT_NO_PASSWORD_IN_MEMORY("after the login");
+            } else {
+                EXPECT_EQ(d.NoteText(), "Member ID : nobody \n > The ID is unregistered.");
+                QTest::mouseClick(Button(&d, "cancelButton"), Qt::LeftButton);
+            }
+        }
+        EXPECT_NO_PASSWORD_IN_MEMORY("after the dialog");
+    }
 }
 
 // ---- the console's start-up steps ----------------------------------------------------

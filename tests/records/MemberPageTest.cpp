@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include "LogCapture.h"
+#include "SecretPassword.h"
 #include "TestDatabase.h"
 #include "WidgetSupport.h"
 #include "common/DailyLog.h"
@@ -141,6 +142,17 @@ TEST_P(MemberPageTest, OpensWithTheListAndTheLimits) {
     }
     EXPECT_EQ(Edit("passwordEdit")->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Edit("retypeEdit")->echoMode(), QLineEdit::Password);
+}
+
+// The Level column shows "Admin." and its heading whole, the IDs and names too, on a page
+// as narrow as the setup sheet makes it and on a wider one.
+TEST_P(MemberPageTest, ColumnsShowTheirTextsWhole) {
+    for (int width : {480, 520, 640}) {
+        page_->resize(width, 360);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        EXPECT_EQ(CutCells(List()).join("; ").toStdString(), "") << width;
+        EXPECT_EQ(ColumnsWidth(List()), List()->viewport()->width()) << width;
+    }
 }
 
 TEST_P(MemberPageTest, ClickingARowLoadsTheMember) {
@@ -362,6 +374,45 @@ TEST_P(MemberPageTest, OpensInADialogOfItsOwn) {
     ui::ShowMemberDialog(q_);
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(sawPage);
+}
+
+// Nothing of a typed password stays in memory once the page is done with it: after Add
+// (which empties the boxes), after a click on a row (which empties the password boxes),
+// and after Modify once the page is gone (Modify leaves the boxes as they are). Before,
+// the scan finds it in the boxes, which shows that the scan sees what it looks for.
+TEST_P(MemberPageTest, NoCopyOfThePasswordStaysInMemory) {
+    auto typeBoth = [this] {
+        for (const char* box : {"passwordEdit", "retypeEdit"}) {
+            Edit(box)->clear();
+            TypeSecretPassword(Edit(box));
+        }
+        ASSERT_TRUE(memscan::FindInMemory(kSecretPassword).found) << "the scan does not see the typed password";
+    };
+    auto storedMatches = [this](const std::string& id) {
+        const MemberRow stored = Stored(id);
+        return stored.pass && WithSecretPassword([&](std::string_view p) {
+                   return CheckPassword(*stored.pass, p) == PasswordCheck::Match;
+               });
+    };
+    BoxAnswerer boxes;
+
+    Fill("scan", "", "", "Scan Member", "", 0);
+    typeBoth();
+    QTest::mouseClick(Button("addButton"), Qt::LeftButton);
+    EXPECT_TRUE(storedMatches("scan"));
+    EXPECT_NO_PASSWORD_IN_MEMORY("after Add");
+
+    typeBoth();
+    ClickRow("lee");
+    EXPECT_EQ(Edit("passwordEdit")->text(), "");
+    EXPECT_NO_PASSWORD_IN_MEMORY("after a click on a row");
+
+    ClickRow("kim");
+    typeBoth();
+    QTest::mouseClick(Button("modifyButton"), Qt::LeftButton);
+    EXPECT_TRUE(storedMatches("kim"));
+    page_.reset();
+    EXPECT_NO_PASSWORD_IN_MEMORY("after Modify, the page gone");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemberPageTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);

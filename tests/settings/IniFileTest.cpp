@@ -104,11 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"appends_section_at_end", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
         WriteCase{"keeps_lf_files_lf", "[A]\nx=1\n", "A", "k", "v", "[A]\nx=1\nk=v\n"},
         WriteCase{"no_final_line_end", "[A]\r\nx=1", "A", "k", "v", "[A]\r\nx=1\r\nk=v\r\n"},
-        // A last line ending in a lone CR keeps it in an LF file: "x=1\r" stays its value.
+        // A lone CR ends a line, as Windows reads it: the line keeps its end, and the
+        // new line follows with the file's own line end.
         WriteCase{"lone_cr_at_the_end_of_an_lf_file", "[A]\nx=1\r", "A", "k", "v",
-                  "[A]\nx=1\r\r\nk=v\n"},
+                  "[A]\nx=1\rk=v\n"},
         WriteCase{"lone_cr_before_a_new_section", "[A]\nx=1\r", "B", "k", "v",
-                  "[A]\nx=1\r\r\n[B]\nk=v\n"},
+                  "[A]\nx=1\r[B]\nk=v\n"},
+        WriteCase{"keeps_cr_files_cr", "[A]\rx=1\r[B]\ry=2", "A", "k", "v",
+                  "[A]\rx=1\rk=v\r[B]\ry=2"},
         WriteCase{"first_duplicate_changed", "[A]\r\nk=1\r\n[A]\r\nk=2\r\n", "A", "k", "9",
                   "[A]\r\nk=9\r\n[A]\r\nk=2\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

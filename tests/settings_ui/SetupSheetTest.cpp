@@ -1,13 +1,18 @@
 // The setup sheet "General options" on real widgets, driven by clicks and key presses,
 // with the INI file compared byte for byte after each Save.
+#include <QAccessible>
 #include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
+#include <sstream>
 
+#include "../SmallTmpfs.h"
 #include "SheetFixture.h"
 #include "TestDatabase.h"
+#include "WidgetSupport.h"
 #include "common/DailyLog.h"
 #include "records/Query.h"
+#include "records/Statements.h"
 #include "settings/Keys.h"
 
 using namespace sheet_test;
@@ -66,6 +71,28 @@ TEST_F(SheetTest, LevelOneGetsGeneralTimesAndMemberAndTheTabsSwitchPages) {
     EXPECT_FALSE(Control<QWidget>("handler")->isVisible());
     ShowTab("Member ");
     EXPECT_TRUE(Control<QWidget>("memberList")->isVisible());
+    sheet.reset();
+    dailylog::SetBaseFolder(".");
+}
+
+// The member page as the sheet shows it, third of its tabs: its columns hold the level
+// "Admin.", the names and the headings whole.
+TEST_F(SheetTest, TheMemberPagesColumnsShowTheirTextsWhole) {
+    records::test::TestDatabase db(records::test::Engine::SQLite);
+    ASSERT_TRUE(db.Ready()) << db.SkipReason();
+    dailylog::SetBaseFolder(db.Folder());
+    records::CQuery q;
+    ASSERT_EQ(q.Connect(db.ConnectionString()), 1);
+    ASSERT_TRUE(records::InsertMember(q, records::MemberRow{"demo", std::string("x"), "Demo Operator", "0001", 1}));
+    ASSERT_TRUE(records::InsertMember(q, records::MemberRow{"lee", std::string("y"), "Lee Min-ho", "0007", 0}));
+    Open(true, &q);
+    ShowTab("Member ");
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    auto* list = Control<QTableView>("memberList");
+    EXPECT_EQ(records::test::CutCells(list).join("; ").toStdString(), "");
+    // The columns reach the list's right edge (past it, with a sideways scroll bar, only
+    // when the sheet is too narrow for the texts).
+    EXPECT_GE(records::test::ColumnsWidth(list), list->viewport()->width());
     sheet.reset();
     dailylog::SetBaseFolder(".");
 }
@@ -333,6 +360,32 @@ TEST_F(SheetTest, TimesPageShowsTheRunningRecordWithSimulateInSeconds) {
     for (auto [name, text] : shown) EXPECT_EQ(Control<QLineEdit>(name)->text(), text) << name;
 }
 
+// A screen reader finds each box by the label beside it, not by the frame around it; the
+// General page's boxes likewise.
+TEST_F(SheetTest, EveryBoxIsNamedAfterItsLabel) {
+    Open(true);
+    const std::vector<std::pair<const char*, const char*>> names = {
+        {"buzzer", "Buzzer"},           {"blower", "Blower"},           {"repeat", "Repeat"},
+        {"cylinderWork", "Cylinder work"}, {"sliderWork", "Slider work"}, {"blowerWork", "Blower work"},
+        {"zifOpen", "ZIF open"},        {"zifClose", "ZIF close"},      {"inputWait", "Input wait"},
+        {"sliderWait", "Slider wait"},  {"transferWait", "Transfer wait"}, {"pgmTimeout", "Timeout"},
+        {"programDefect", "Defect"},    {"programSimulate", "Simulate"}, {"markerWork", "Marker work"},
+        {"dryerWork", "Dryer work"},    {"remotePort", "Port"},         {"address", "Addr"},
+        {"handler", "Handler"}};
+    for (auto [object, name] : names) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Control<QWidget>(object));
+        ASSERT_NE(a, nullptr) << object;
+        EXPECT_EQ(a->text(QAccessible::Name), name) << object;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Control<QWidget>("pgmTimeout"))->text(QAccessible::Description),
+              "sec");
+    // The serial port list is named on Linux by its label relation (its name is the port shown).
+    const auto labels =
+        QAccessible::queryAccessibleInterface(Control<QWidget>("serialPort"))->relations(QAccessible::Label);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), "Port");
+}
+
 TEST_F(SheetTest, TimesBoxesTakeDigitsOnlyUpToSix) {
     Open(true);
     ShowTab("Times ");
@@ -407,6 +460,90 @@ TEST_F(SheetTest, CylinderWork0RunsWith300Writes0AndTheNextStartReads300) {
               "TransferWait=1000\r\nPGM timeout=20\r\nProgramDefect=0\r\nProgramSimulate=0\r\nMarkerWork=0\r\n"
               "DryerWork=0\r\n");
 }
+
+// --- A Save that cannot write the file -------------------------------------------------
+
+namespace {
+
+// How the INI file cannot be written, and the reason the box gives.
+struct UnwritableCase {
+    const char* name;
+    bool fullDisk;  // on a full disk; otherwise the file is read-only
+    const char* reason;
+};
+std::ostream& operator<<(std::ostream& os, const UnwritableCase& c) { return os << c.name; }
+
+}  // namespace
+
+class UnwritableIni : public SheetTest, public ::testing::WithParamInterface<UnwritableCase> {
+protected:
+    // The file with the given bytes, made unwritable in the case's way; false when the
+    // case cannot be set up here (no right to mount).
+    bool Prepare(const std::string& bytes) {
+        if (GetParam().fullDisk) {
+            if (!disk.Mounted()) return false;
+            path = disk.Dir() + "/ZorvCons.ini";
+            settings::SetProfilePath(path);
+            std::ofstream(path, std::ios::binary) << bytes;
+            return disk.Fill();
+        }
+        path = ini.path;
+        ini.Write(bytes);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        return true;
+    }
+    std::string Read() const {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    // The box after the question, listing exactly these keys with the case's reason.
+    void ExpectUnsaved(const std::vector<std::string>& keys) {
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, "Save this environments?         \n\n");
+        EXPECT_EQ(boxes[1].caption, "SAVE ERROR");
+        std::string listed;
+        for (const std::string& k : keys) listed += "    " + k + " (" + GetParam().reason + ")\n";
+        EXPECT_EQ(boxes[1].text, "Not saved in " + path + ":\n\n" + listed +
+                                     "\nThe new values are used until the program is closed;\n"
+                                     "save them again when the file can be written.         \n\n");
+    }
+    SmallTmpfs disk{"64k"};
+    std::string path;
+};
+
+TEST_P(UnwritableIni, TheTimesPageTellsWhichKeysWereNotSavedAndRunsWithTheNewValues) {
+    if (!Prepare(kTimes)) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    Open(true);
+    ShowTab("Times ");
+    Retype(Control<QLineEdit>("cylinderWork"), "400");
+    Click("timesSave");
+    std::vector<std::string> keys;
+    for (const settings::TimingWord& w : settings::TimingWords())
+        keys.push_back(std::string("[TIMES] ") + w.key->key);
+    ExpectUnsaved(keys);
+    EXPECT_EQ(Read(), kTimes);
+    EXPECT_EQ(running.timings.CylinderWork, 400);
+}
+
+TEST_P(UnwritableIni, TheGeneralPageTellsWhichKeysWereNotSaved) {
+    if (!Prepare(kFile)) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    Open(false);
+    Click("option800");
+    Click("remoteControl");  // port 2 becomes 0
+    Click("generalSave");
+    ExpectUnsaved({"[CONFIGURATION] INTERFACE", "[REMOTELIB] PORT", "[REMOTELIB] ADDRESS", "[REMOTELIB] TOGETHER",
+                   "[CONFIGURATION] PORT", "[CONFIGURATION] HANDLER"});
+    EXPECT_EQ(Read(), kFile);
+    EXPECT_EQ(running.options, 0xA00u);
+    EXPECT_EQ(running.port, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, UnwritableIni,
+                         ::testing::Values(UnwritableCase{"FullDisk", true, "No space left on device"},
+                                           UnwritableCase{"ReadOnlyFile", false, "Permission denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- A picture for the documentation ----------------------------------------------------
 

@@ -269,6 +269,23 @@ TEST_F(TubeDlgTest, CloseKeepsWhatAnEarlierUpdateStored) {
 }
 
 // A picture of the dialog for the documentation, into ZORV_SCREENSHOT_DIR when it is set.
+TEST_F(TubeDlgTest, ALengthThatCannotBeSavedIsToldAndUsedUntilTheProgramCloses) {
+    std::filesystem::permissions(iniPath, std::filesystem::perms::owner_read);  // read-only
+    Open({51, 10, 3, 0});
+    Retype("length", "40");
+    UpdateYes();
+    const std::vector<Box> expected{
+        {kAsk, "Update"},
+        {"Not saved in " + iniPath + ":\n\n    [CONFIGURATION] TUBE LENGTH (Permission denied)\n\n"
+         "The new values are used until the program is closed;\nsave them again when the file can be written."
+         "         \n\n",
+         "SAVE ERROR"}};
+    EXPECT_EQ(boxes, expected);
+    std::filesystem::permissions(iniPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Ini(), kIni);
+    EXPECT_EQ(dlg->Values().length, 40);
+}
+
 TEST_F(TubeDlgTest, Screenshot) {
     const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
     if (!d || !*d) GTEST_SKIP() << "ZORV_SCREENSHOT_DIR not set";

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <memory>
 
+#include "../SmallTmpfs.h"
 #include "common/DailyLog.h"
 #include "widgets/CRichViewInform.h"
 #include "TestApp.h"
@@ -268,6 +269,114 @@ TEST_F(LogView, AKilledProcessKeepsEveryShownLine) {
     std::string expected;
     for (int i = 0; i < 50; ++i) expected += "line " + std::to_string(i) + "\r\n";
     EXPECT_EQ(ReadFile(dir / "logs" / "PGM-20050314.txt"), expected);
+}
+
+// --- A full disk ----------------------------------------------------------------------
+
+namespace {
+// The view's text as the program log holds it.
+std::string AsInFile(QTextEdit& b) {
+    QString plain = b.toPlainText();
+    plain.replace("\n", "\r\n");
+    return plain.toStdString();
+}
+int CountOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+// Longer than the room left in the file's last page, so that the write runs out of space
+// part way.
+const std::string kLongLine = "LOG > " + std::string(5000, 'x') + "\r\n";
+}  // namespace
+
+class FullDisk : public LogView {
+protected:
+    void SetUp() override {
+        LogView::SetUp();
+        if (!tmp.Mounted()) return;
+        dailylog::SetBaseFolder(tmp.Dir());
+        file = fs::path(tmp.Dir()) / "logs" / "PGM-20050314.txt";
+    }
+    void FreeSpace() { fs::remove(fs::path(tmp.Dir()) / "filler"); }
+    SmallTmpfs tmp{"64k"};
+    fs::path file;
+};
+
+TEST_F(FullDisk, TheConsolesViewSaysSoOnceAndItsLinesFollowWholeWhenThereIsRoom) {
+    SKIP_UNLESS_MOUNTED(tmp);
+    view.SetWriteThrough(true);
+    std::vector<std::string> tapped;  // an unattended run shows the notes in its terminal
+    view.SetNoteTap([&](const std::string& text) { tapped.push_back(text); });
+    view.AppendText("LOG > first\r\n", 0);
+    ASSERT_TRUE(tmp.Fill());
+    view.AppendText(kLongLine, 0);
+    view.AppendText("LOG > second\r\n", 0);
+    // Nothing of a text that did not fit is in the file: no half line to run into.
+    EXPECT_EQ(ReadFile(file), "LOG > first\r\n");
+    const std::string shown = box().toPlainText().toStdString();
+    EXPECT_EQ(CountOf(shown, "ERR > Log file "), 1) << shown;
+    EXPECT_NE(shown.find("logs/PGM-20050314.txt not written (No space left on device)"), std::string::npos) << shown;
+
+    FreeSpace();
+    view.AppendText("LOG > third\r\n", 0);
+    EXPECT_NE(box().toPlainText().toStdString().find("written again."), std::string::npos);
+    ASSERT_EQ(tapped.size(), 2u);
+    EXPECT_EQ(tapped[0],
+              "ERR > Log file " + file.string() + " not written (No space left on device); its lines wait here until it can be.\r\n");
+    EXPECT_EQ(tapped[1], "LOG > Log file " + file.string() + " written again.\r\n");
+    // Every line shown, the note included, is in the file, whole and in order.
+    EXPECT_EQ(ReadFile(file), AsInFile(box()));
+}
+
+TEST_F(FullDisk, ARunKilledWhileTheDiskIsFullLeavesNoHalfLineForTheNextRun) {
+    SKIP_UNLESS_MOUNTED(tmp);
+    {
+        QTextEdit b;
+        CRichViewInform v;
+        v.Attach(&b);
+        v.SetWriteThrough(true);
+        v.AppendText("LOG > first\r\n", 0);
+        ASSERT_TRUE(tmp.Fill());
+        v.AppendText(kLongLine, 0);
+    }  // gone without a save, as in a kill
+    FreeSpace();
+    view.SetWriteThrough(true);
+    view.AppendText("LOG > next run\r\n", 0);
+    EXPECT_EQ(ReadFile(file), "LOG > first\r\nLOG > next run\r\n");
+}
+
+TEST_F(FullDisk, ASaveAtTheLineLimitThatFailsIsReportedAndTheNextSaveStartsOnItsOwnLine) {
+    SKIP_UNLESS_MOUNTED(tmp);
+    view.AppendText("one\r\n", 0);
+    ASSERT_EQ(view.SaveToDailyLog(), 1);
+    view.ClearText();
+    ASSERT_TRUE(tmp.Fill());
+    for (int i = 0; i < 999; ++i) view.AppendText("line " + std::to_string(i) + "\r\n", 0);
+    view.AppendText("first of the new view\r\n", 0);
+    EXPECT_EQ(ReadFile(file), "one\r\n");
+    const std::string shown = box().toPlainText().toStdString();
+    EXPECT_EQ(shown.rfind("first of the new view\nERR > Log file ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("lines shown before this one are missing from it."), std::string::npos) << shown;
+
+    FreeSpace();
+    ASSERT_EQ(view.SaveToDailyLog(), 1);
+    EXPECT_EQ(ReadFile(file), "one\r\n" + AsInFile(box()));
+}
+
+// A last line that an earlier run left unfinished (killed in the middle of a write) is
+// ended before the next text, in both daily file families.
+TEST_F(LogView, AnUnfinishedLastLineOfAnEarlierRunIsEndedBeforeTheNextText) {
+    fs::create_directories(dir / "logs");
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "logs" / "PGM-20050314.txt", std::ios::binary) << "LOG > cut sh";
+    std::ofstream(dir / "data" / "eMEMBER-2005-03-14.txt", std::ios::binary) << "insert into mem";
+    view.SetWriteThrough(true);
+    view.AppendText("LOG > Initial I/O.", 0);
+    view.AppendText(". OK\r\n", 0);  // this program's own open line is continued
+    WriteDataLog("eMEMBER", "delete from member");
+    EXPECT_EQ(ReadFile(dir / "logs" / "PGM-20050314.txt"), "LOG > cut sh\r\nLOG > Initial I/O.. OK\r\n");
+    EXPECT_EQ(ReadFile(dir / "data" / "eMEMBER-2005-03-14.txt"), "insert into mem\r\ndelete from member\r\n");
 }
 
 // --- The newest line stays in sight ----------------------------------------------------

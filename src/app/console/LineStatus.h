@@ -45,6 +45,8 @@ public:
     // alarm stop is for (its flight recorder trace carries it).
     virtual void Speak(int /*voice*/) {}
     virtual void NoteAlarmText(const std::string& /*text*/) {}
+    // False when the line controller found no I/O card: it never gets ready, nothing starts.
+    virtual bool CardOpen() const { return true; }
 };
 
 class NoLineController final : public LineStatus {
@@ -53,4 +55,5 @@ public:
     uint32_t Flags() const override { return 0; }
     bool GetInput(int) const override { return false; }
     void SetFlags(uint32_t, bool) override {}
+    bool CardOpen() const override { return false; }
 };

@@ -45,6 +45,7 @@ public:
     void SetOutput(int bit, bool on) override { liner_.SetOutput(bit, on); }
     void Speak(int voice) override { liner_.Speak(voice); }
     void NoteAlarmText(const std::string& text) override { liner_.NoteAlarmText(text); }
+    bool CardOpen() const override { return liner_.CardOpen(); }
 
 private:
     static bool Valid(int tube) { return tube == 1 || tube == 2; }

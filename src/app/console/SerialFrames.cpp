@@ -144,7 +144,8 @@ void CSerialReceiver::OnIntervalExpired() {
     host_.StopSerialInterval();
     armed_ = false;
     const std::string received = ReceiveBuffer();
-    if (!received.empty()) host_.SerialLog(received, LOG_PLAIN);
+    // The bytes as they came, on a line of their own: the next log line must not run on.
+    if (!received.empty()) host_.SerialLog(received + "\r\n", LOG_PLAIN);
     host_.ShowSerialActivity(false);
     const uint32_t noted = intervalRetries_++;
     // Either way the frame under way is abandoned: its next byte would be a second late.

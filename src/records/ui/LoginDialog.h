@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog: an ID and a password, checked against the built-in administrator of
 // the INI file or the member table. OK closes it only after a good login.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPixmap>
 #include <QPoint>
@@ -23,11 +24,15 @@ class CQuery;
 namespace records::ui {
 
 class LoginDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(LoginDialog)
+
 public:
     // Result when the database connection is gone at OK: the program ends.
     static constexpr int kDatabaseGone = 2;
 
     LoginDialog(LoggedMember& member, CQuery* query, const settings::IniFile& ini, QWidget* parent = nullptr);
+    // The password box is wiped, however the dialog ended.
+    ~LoginDialog() override;
 
     // The message of the note area as painted.
     QString NoteText() const;

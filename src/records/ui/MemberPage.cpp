@@ -12,10 +12,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/Wipe.h"
 #include "records/Password.h"
 #include "records/Statements.h"
 #include "records/ui/Artwork.h"
+#include "widgets/Accessible.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/MessageBox.h"
+#include "widgets/SecretText.h"
 
 namespace records::ui {
 
@@ -25,9 +29,9 @@ const char* const kRequired = "Enter required item(s)!         \n\n";
 const char* const kNoPassword = "The password is not input         \n\n";
 const char* const kSameId = "The same ID is registered         \n\n";
 const char* const kSameIdAlready = "The same ID is registered already. Please try again.         \n\n";
-const char* const kModifyAsk = "Would you modify the selected member?         \n\n";
-const char* const kDeleteAsk = "Selected member be deleted forever         \n\nContinue?\n\n";
-const char* const kDeleteNone = "Please press the button after \n\nchecked the items to delete.         \n\n";
+const char* const kModifyAsk = QT_TRANSLATE_NOOP("MessageBox", "Would you modify the selected member?         \n\n");
+const char* const kDeleteAsk = QT_TRANSLATE_NOOP("MessageBox", "Selected member be deleted forever         \n\nContinue?\n\n");
+const char* const kDeleteNone = QT_TRANSLATE_NOOP("MessageBox", "Please press the button after \n\nchecked the items to delete.         \n\n");
 
 enum Column { kIdColumn, kNameColumn, kLevelColumn };
 
@@ -44,7 +48,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_(query) {
-    auto* listFrame = new QGroupBox("List", this);
+    auto* listFrame = new QGroupBox(tr("List"), this);
     list_ = new QTableWidget(0, 3, listFrame);
     list_->setObjectName("memberList");
     list_->setHorizontalHeaderLabels({"ID", "Name", "Level"});
@@ -56,8 +60,9 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // ID three ninths, Name four ninths, Level the rest, each at least its contents.
+    new ::ui::ColumnFitter(list_, {3, 4, 2});
+    ::ui::NameAs(list_, listFrame->title());
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
 
@@ -78,7 +83,9 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
                                  {"Name :", name_},
                                  {"Number :", number_},
                                  {"Level :", level_}}) {
-        boxes->addWidget(new QLabel(label, this), r, 0);
+        auto* caption = new QLabel(label, this);
+        ::ui::NameAfter(widget, caption);
+        boxes->addWidget(caption, r, 0);
         boxes->addWidget(widget, r, 1);
         ++r;
     }
@@ -108,6 +115,11 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { OnRowClicked(row); });
 
     FillList();
+}
+
+MemberPage::~MemberPage() {
+    ::ui::WipeEdit(*password_);
+    ::ui::WipeEdit(*retype_);
 }
 
 void MemberPage::FillList() {
@@ -149,8 +161,8 @@ void MemberPage::OnRowClicked(int row) {
     number_->setText(Q(m.number.value_or("")));
     // Any level but 0 is an administrator, as the list shows it.
     level_->setCurrentIndex(m.memberClass == 0 ? 0 : 1);
-    password_->clear();
-    retype_->clear();
+    ::ui::WipeEdit(*password_);
+    ::ui::WipeEdit(*retype_);
 }
 
 void MemberPage::ReadBoxes() {
@@ -169,9 +181,10 @@ bool MemberPage::Validate(Save save, const std::string& previousId, std::string&
         Refuse(kRequired);
         return false;
     }
+    // The boxes' own texts, shared, not copied: they stay in the boxes on a refusal.
     const QString pass = password_->text();
     const QString again = retype_->text();
-    newPassword.clear();
+    secret::Wipe(newPassword);
     if (pass.isEmpty() && again.isEmpty()) {
         if (save == Save::Add) {
             Refuse(kNoPassword);
@@ -181,7 +194,7 @@ bool MemberPage::Validate(Save save, const std::string& previousId, std::string&
         Refuse(kNoPassword);
         return false;
     } else {
-        newPassword = pass.toStdString();
+        ::ui::SecretUtf8(pass, newPassword);
     }
     MemberRow existing;
     switch (FindMember(query_, current_.id, existing, MemberLookup::UniqueCheck)) {
@@ -206,6 +219,7 @@ bool MemberPage::Validate(Save save, const std::string& previousId, std::string&
 void MemberPage::OnAdd() {
     ReadBoxes();
     std::string password;
+    const secret::WipeOnExit wipePassword(password);
     if (!Validate(Save::Add, {}, password)) return;
     current_.pass = HashPassword(password);
     if (!current_.pass->empty() && InsertMember(query_, current_)) {
@@ -217,7 +231,7 @@ void MemberPage::OnAdd() {
 }
 
 void MemberPage::OnModify() {
-    if (::ui::ShowMessage(this, kModifyAsk, "MODIFY", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kModifyAsk, QT_TRANSLATE_NOOP("MessageBox", "MODIFY"), ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     // The row to change is the one the current member was loaded from (or last saved as),
@@ -225,6 +239,7 @@ void MemberPage::OnModify() {
     const std::string previousId = storedId_;
     ReadBoxes();
     std::string password;
+    const secret::WipeOnExit wipePassword(password);
     if (!Validate(Save::Modify, previousId, password)) return;
     if (!password.empty()) {
         const std::string hash = HashPassword(password);
@@ -242,7 +257,7 @@ void MemberPage::OnModify() {
 }
 
 void MemberPage::OnDelete() {
-    if (::ui::ShowMessage(this, kDeleteAsk, "DELETE", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kDeleteAsk, QT_TRANSLATE_NOOP("MessageBox", "DELETE"), ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     int deleted = 0;
@@ -265,29 +280,15 @@ void MemberPage::OnDelete() {
 void MemberPage::ClearBoxes() {
     current_ = MemberRow{};
     storedId_.clear();
-    for (QLineEdit* e : {id_, password_, retype_, name_, number_}) e->clear();
+    for (QLineEdit* e : {id_, name_, number_}) e->clear();
+    ::ui::WipeEdit(*password_);
+    ::ui::WipeEdit(*retype_);
     level_->setCurrentIndex(0);
-}
-
-void MemberPage::FitColumns() {
-    const int width = list_->viewport()->width();
-    list_->setColumnWidth(kIdColumn, width * 3 / 9);
-    list_->setColumnWidth(kNameColumn, width * 4 / 9);
-}
-
-void MemberPage::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    FitColumns();
-}
-
-void MemberPage::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    FitColumns();
 }
 
 void ShowMemberDialog(CQuery& query, QWidget* parent) {
     QDialog dialog(parent);
-    dialog.setWindowTitle("Member");
+    dialog.setWindowTitle(QCoreApplication::translate("MemberPage", "Member"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new MemberPage(query, &dialog));
     dialog.resize(620, 360);
