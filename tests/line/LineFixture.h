@@ -239,6 +239,7 @@ protected:
     std::unique_ptr<platform::PlainUiThread> ui;
     drivers::SimCard card;
     std::vector<drivers::CSimIoDriver::Device> devices{{drivers::kSimCardName, &card}};
+    drivers::CSimIoDriver* driver = nullptr;  // the line controller's, for its faults
     CRecordingHost host;
     CRecordingPlayer* player = nullptr;
     std::unique_ptr<CLiner> liner;
