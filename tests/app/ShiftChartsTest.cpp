@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <cstdlib>
 
+#include "../Screenshots.h"
 #include "ConsoleFixture.h"
 #include "app/ProductionWindow.h"
 #include "app/ShiftCharts.h"
@@ -18,12 +19,6 @@
 #include "sim/machine/Machine.h"
 #include "widgets/MessageBox.h"
 
-namespace {
-std::string ShotPath(const char* name) {
-    const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
-    return (std::filesystem::path(d && *d ? d : ".") / name).string();
-}
-}  // namespace
 
 class ShiftCharts : public ConsoleTest {
 protected:
@@ -195,7 +190,9 @@ TEST_F(ShiftCharts, ARunWithFaultsIsToldAsItStandsAndChartedForTheShift) {
 
     window->Pages()->setCurrentWidget(page);
     Pump();
-    ASSERT_TRUE(window->grab().save(QString::fromStdString(ShotPath("production-shift-run.png"))));
+    const QPixmap runShot = window->grab();
+    ASSERT_TRUE(runShot.save(QString::fromStdString(shots::Path("production-shift-run.png"))));
+    shots::ExpectShown(runShot.toImage().convertToFormat(QImage::Format_RGB32), *window, "productionPages");
 
     // By count: the full tubes come first.
     QTest::mouseClick(page->ByCount(), Qt::LeftButton);
@@ -287,6 +284,10 @@ TEST_F(ShiftCharts, AnEightHourShiftShowsItsThirtyTwoQuartersAndItsAlarms) {
     EXPECT_EQ(rows[0].alarm, "Can not push(lade) device!");
     EXPECT_EQ(rows[0].count, 2);
     EXPECT_EQ(rows[0].lostMs, (620u + 480u) * 1000u);
-    ASSERT_TRUE(window->grab().save(QString::fromStdString(ShotPath("production-shift.png"))));
+    const QPixmap shiftShot = window->grab();
+    ASSERT_TRUE(shiftShot.save(QString::fromStdString(shots::Path("production-shift.png"))));
+    const QImage shiftPicture = shiftShot.toImage().convertToFormat(QImage::Format_RGB32);
+    shots::ExpectShown(shiftPicture, *window, "productionPages");
+    if (window->findChild<QWidget*>("quarterChart")) shots::ExpectShown(shiftPicture, *window, "quarterChart");
     window->hide();
 }
