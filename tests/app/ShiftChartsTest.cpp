@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "../Screenshots.h"
-#include "ConsoleFixture.h"
+#include "ClickConsole.h"
 #include "app/ProductionWindow.h"
 #include "app/ShiftCharts.h"
 #include "app/console/ConsoleIds.h"
@@ -20,40 +20,14 @@
 #include "widgets/MessageBox.h"
 
 
-class ShiftCharts : public ConsoleTest {
+class ShiftCharts : public ClickConsole {
 protected:
-    void SetUp() override {
-        ConsoleTest::SetUp();
-        ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
-            ADD_FAILURE() << "unexpected message box " << caption << ": " << text;
-            return ui::Answer::Cancel;
-        });
-    }
-    void TearDown() override {
-        ui::SetAnswerHook(nullptr);
-        ConsoleTest::TearDown();
-    }
-    QPushButton* Button(console::ControlId id) { return Ctl<QPushButton>(id); }
-    void Click(console::ControlId id) {
-        QTest::mouseClick(Button(id), Qt::LeftButton);
-        Pump();
-    }
-    bool RunUntil(const std::function<bool()>& pred, int64_t maxMs) {
-        return clock->AdvanceUntil(
-            [&] {
-                Pump();
-                return pred();
-            },
-            maxMs, 50);
-    }
     void Run(int64_t ms) {
         for (int64_t t = 0; t < ms; t += 1000) {
             clock->Advance(std::min<int64_t>(1000, ms - t));
             Pump();
         }
     }
-    int32_t State() { return view->Logic().Line().State(); }
-    std::shared_ptr<machine::CMachine> Machine() { return view->Logic().Machine(); }
     // Runs until an alarm stops the line; the moment of its log line.
     uint32_t RunToAlarm(const std::string& alarm) {
         const size_t from = LogText().size();

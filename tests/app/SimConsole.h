@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleFixture.h"
+#include "ClickConsole.h"
 #include "app/StateBanner.h"
 #include "app/console/ConsoleIds.h"
 #include "line/LinerHost.h"
 #include "sim/machine/Machine.h"
 #include "widgets/MessageBox.h"
 
-class SimConsole : public ConsoleTest {
+class SimConsole : public ClickConsole {
 protected:
     void SetUp() override {
-        ConsoleTest::SetUp();
+        ClickConsole::SetUp();
         // Message boxes: the pilot question gets the next scripted answer (pilotAnswer when
         // none is left); any other box fails the test.
         ui::SetAnswerHook([this](const std::string& text, const std::string& caption) {
@@ -49,18 +49,10 @@ protected:
         ASSERT_EQ(State(), LINE_READY);
     }
 
-    QPushButton* Button(console::ControlId id) { return Ctl<QPushButton>(id); }
-    void Click(console::ControlId id) {
-        QTest::mouseClick(Button(id), Qt::LeftButton);
-        Pump();
-    }
     void Run(int64_t ms) {
         clock->Advance(ms);
         Pump();
     }
-    const LineStatus& Line() { return view->Logic().Line(); }
-    int32_t State() { return Line().State(); }
-    std::shared_ptr<machine::CMachine> Machine() { return view->Logic().Machine(); }
     // The log from a mark on.
     size_t Mark() { return LogText().size(); }
     std::string LogSince(size_t mark) { return LogText().substr(std::min(mark, LogText().size())); }
