@@ -1,8 +1,9 @@
-// The device table on a PostgreSQL server that goes down for an hour: the journal goes on
-// taking a device every two seconds, the forwarder tries again now and then (a wait that
-// doubles up to a minute, on the simulated clock), and when the server is back every
-// record arrives, once. The server is one of this test's own (tools/start-postgres.sh),
-// stopped and started again with pg_ctl (OwnPostgres.h), so the suite's shared server is
+// A PostgreSQL server lost under the records code. The device table on a server that goes
+// down for an hour: the journal goes on taking a device every two seconds, the forwarder
+// tries again now and then (a wait that doubles up to a minute, on the simulated clock),
+// and when the server is back every record arrives, once. The console's one connection
+// comes back by itself at the next statement. The server is one of the test's own
+// (OwnPostgres.h), stopped and started again with pg_ctl, so the suite's shared server is
 // not touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -106,6 +107,40 @@ TEST(DeviceTableOutage, AServerDownForAnHourCostsNothingAndGetsEveryRecordOnce) 
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0].rfind("ERR > Device table: the records database does not take the devices", 0), 0u) << notices[0];
     EXPECT_EQ(notices[1], "LOG > Device table: the records database takes the devices again.\r\n");
+}
+
+}  // namespace
+}  // namespace records::test
+
+namespace records::test {
+namespace {
+
+// The console's one connection when its server restarts under it: the statements fail
+// while the server is gone (the connection is marked lost), and the first statement after
+// the server is back connects anew and runs, on the same CQuery, with no restart.
+TEST(ServerRestart, TheConnectionIsMadeAgainAtTheNextStatement) {
+    OwnPostgres pg;
+    if (!pg.Ready()) GTEST_SKIP() << "no PostgreSQL server could be started (tools/start-postgres.sh)";
+    CQuery q;
+    ASSERT_EQ(q.Connect(pg.connection), 1);
+    ASSERT_EQ(q.Execute("CREATE TABLE kept (n INTEGER)"), 1);
+    ASSERT_EQ(q.Execute("INSERT INTO kept (n) VALUES (?)", {SqlValue(1)}), 1);
+    EXPECT_FALSE(q.LinkLost());
+
+    ASSERT_TRUE(pg.Stop());
+    EXPECT_EQ(q.Execute("INSERT INTO kept (n) VALUES (?)", {SqlValue(2)}), 0);
+    EXPECT_TRUE(q.LinkLost());
+    EXPECT_EQ(q.Execute("SELECT count(*) AS c FROM kept"), 0) << "still gone: the new connection fails too";
+    EXPECT_TRUE(q.LinkLost());
+
+    ASSERT_TRUE(pg.Start());
+    ASSERT_EQ(q.Execute("INSERT INTO kept (n) VALUES (?)", {SqlValue(3)}), 1);
+    EXPECT_FALSE(q.LinkLost());
+    ASSERT_EQ(q.Execute("SELECT count(*) AS c, sum(n) AS s FROM kept"), 1);
+    ASSERT_NE(q.Fetch(), CQuery::kNoData);
+    EXPECT_EQ(q.GetInt("c"), 2);
+    EXPECT_EQ(q.GetInt("s"), 4);
+    q.CloseStatement();
 }
 
 }  // namespace
