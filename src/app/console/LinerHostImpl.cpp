@@ -6,6 +6,7 @@
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
 #include "line/Liner.h"
+#include "sequences/Sequences.h"
 #include "settings/Keys.h"
 #include "sim/machine/Machine.h"
 #include "sim/machine/SimCardLink.h"
@@ -70,6 +71,7 @@ bool CLinerHostImpl::Create(bool simulatedCard) {
         link_ = machine::AttachToSimCard(*machine_);
     }
     liner_ = std::make_unique<CLiner>(*this);
+    sequences::Install(*liner_);
     console_.Insight().AttachLine(*liner_);
     status_ = std::make_unique<LinerStatus>(*liner_);
     liner_->Open();
