@@ -30,7 +30,7 @@ unsigned HandleOf(const void* p) { return static_cast<unsigned>(reinterpret_cast
 CLiner::CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver,
                std::unique_ptr<CVoicePlayer> player)
     : console_(console),
-      card_(driver ? std::move(driver) : drivers::CreateIoDriver(), *this),
+      card_(driver ? std::move(driver) : drivers::CreateIoDriver(drivers::kDefaultIoDriver), *this),
       voice_(std::move(player)),
       window_(*this) {}
 

@@ -48,7 +48,8 @@ public:
     static constexpr int kPaceTicks = 3;    // PACE_TIMER ticks per lamp and buzzer toggle
     static constexpr uint32_t kPaceMs = 200;
 
-    // driver null: the backend chosen by [IO] Driver; player null: SDL.
+    // driver: the card's backend, as the program's assembly chose it (null: the real
+    // card, drivers::kDefaultIoDriver); player null: SDL.
     explicit CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver = nullptr,
                     std::unique_ptr<CVoicePlayer> player = nullptr);
     ~CLiner() override;
