@@ -43,11 +43,6 @@ folder="$(mktemp -d /tmp/zorv-kill.XXXXXX)"
 mkdir -m 700 "$folder/run"
 export XDG_RUNTIME_DIR="$folder/run"
 ws="$folder/demo"
-# The single-instance guard is per account: a runtime folder of its own keeps another
-# console of the same account (the demo, a second run of this check) from turning every
-# start here into "another copy of the console runs".
-mkdir -m 700 "$folder/run"
-export XDG_RUNTIME_DIR="$folder/run"
 console=0
 cleanup() {
   if [ "$console" != 0 ]; then kill -9 "$console" 2>/dev/null || true; fi
