@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/CMainFrame.h"
+#include "app/ConsoleTexts.h"
 #include "app/MachineWindow.h"
 #include "app/StateBanner.h"
 #include "app/ProductionWindow.h"
@@ -143,11 +144,12 @@ std::string CZorvView::TakeInstanceGuard() {
                               "; it was asked to come to the front");
         }
         case Outcome::Refused:
-            ui::ShowMessage(nullptr,
-                            "The console cannot make sure that it runs only once:\n\n" + guard_->Problem() +
-                                ".\n\nAnother user could start a second console beside this one. Have the "
-                                "administrator remove it, then start the console again.",
-                            QT_TRANSLATE_NOOP("MessageBox", "INSTANCE GUARD ERROR"), ui::Icon::Stop);
+            ui::ShowMessageOf(nullptr,
+                              QT_TRANSLATE_NOOP("MessageBox",
+                                                "The console cannot make sure that it runs only once:\n\n%1.\n\nAnother user "
+                                                "could start a second console beside this one. Have the "
+                                                "administrator remove it, then start the console again."),
+                              {guard_->Problem()}, QT_TRANSLATE_NOOP("MessageBox", "INSTANCE GUARD ERROR"), ui::Icon::Stop);
             EndProcess(kStartFailed, guard_->Problem() + ": the console does not start unguarded");
         case Outcome::Unguarded: break;
     }
@@ -280,12 +282,12 @@ void CZorvView::ConnectDatabaseAndLogin() {
     if (!missing.empty()) {
         std::error_code ec;
         const std::string workspace = std::filesystem::current_path(ec).string();
-        ui::ShowMessage(nullptr,
-                        "The workspace " + workspace + " has no records database (" + missing +
-                            ").\n\nMake it once in the workspace with\n\n    cd " + workspace +
-                            "\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
-                            "(it asks for the administrator's password), then start the console again.",
-                        QT_TRANSLATE_NOOP("MessageBox", "No records database"), ui::Icon::Stop);
+        ui::ShowMessageOf(nullptr,
+                          QT_TRANSLATE_NOOP("MessageBox",
+                                            "The workspace %1 has no records database (%2).\n\nMake it once in the "
+                                            "workspace with\n\n    cd %1\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
+                                            "(it asks for the administrator's password), then start the console again."),
+                          {workspace, missing}, QT_TRANSLATE_NOOP("MessageBox", "No records database"), ui::Icon::Stop);
         EndProcess(kStartFailed, "no records database " + missing + " in the workspace " + workspace +
                                      ": make it with zorv-provision (see zorv-provision --help)");
     }
@@ -377,7 +379,7 @@ void CZorvView::SetTubeBarKind(int tube, int32_t kind) {
 }
 
 void CZorvView::SetupProgress(const std::string& caption, int16_t maximum) {
-    progress_->SetCaption(Q(caption));
+    progress_->SetCaption(app::ConsoleTexts::Shown(caption));
     progress_->SetRange(0, maximum);
 }
 
@@ -437,12 +439,17 @@ void CZorvView::SetLed(Led led, bool lit) {
     else activityLed_->SetLed(CLed::LED_GREEN, state, CLed::LED_ROUND);
 }
 
-void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(title)); }
+// The logic's texts in the operator's language.
+void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(app::ConsoleTexts::Shown(title)); }
 
-void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
-void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
-void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(Q(text)); }
-void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
+void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(app::ConsoleTexts::Shown(notice)); }
+void CZorvView::SetStatusFigures(const std::string& figures) {
+    frame_->SetStatusFigures(app::ConsoleTexts::Shown(figures));
+}
+void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(app::ConsoleTexts::Shown(text)); }
+void CZorvView::SetStatusWarnings(const std::string& warnings) {
+    frame_->SetStatusWarnings(app::ConsoleTexts::Shown(warnings));
+}
 
 void CZorvView::ShowBanner(const console::BannerState& banner) {
     if (banner_) banner_->Show(banner);
