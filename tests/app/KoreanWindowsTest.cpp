@@ -176,7 +176,8 @@ protected:
         const fs::path folder = dir / "ws" / "projects" / "P77";
         fs::create_directories(folder);
         for (const char* name : {"a.hex", "b.hex"}) std::ofstream(folder / name) << ":00000001FF\n";
-        Start("[MISC]\nWorkProjectFolder=" + folder.string() + "\nFileExt=hex\n");
+        // Any free port for the remote control: tests run side by side.
+        Start("[MISC]\nWorkProjectFolder=" + folder.string() + "\nFileExt=hex\n[REMOTELIB]\nADDRESS=127.0.0.1\nPORT=0\n");
         view->Logic().OnDeviceReported("KV24C16");
         Written w;
         ui::SetAnswerHook([&w](const std::string& text, const std::string&) {
