@@ -266,6 +266,29 @@ Kolvar7100 제어 소프트웨어</translation>
     </message>
 </context>
 <context>
+    <name>ButtonArt</name>
+    <message>
+        <source>APPLY</source>
+        <translation>적용</translation>
+    </message>
+    <message>
+        <source>APPLIED</source>
+        <translation>적용됨</translation>
+    </message>
+    <message>
+        <source>DELETE</source>
+        <translation>삭제</translation>
+    </message>
+    <message>
+        <source>CLOSE</source>
+        <translation>닫기</translation>
+    </message>
+    <message>
+        <source>UPDATE</source>
+        <translation>변경</translation>
+    </message>
+</context>
+<context>
     <name>CLed</name>
     <message>
         <source>on</source>
@@ -531,6 +554,10 @@ Kolvar7100 제어 소프트웨어</translation>
     <message>
         <source>%1 of %2</source>
         <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>준비</translation>
     </message>
 </context>
 <context>
@@ -1230,6 +1257,22 @@ Kolvar7100 제어 소프트웨어</translation>
         <source>Note</source>
         <translation>알림</translation>
     </message>
+    <message>
+        <source>Member ID : %1 
+ &gt; The ID is unregistered.</source>
+        <translation>사용자 ID : %1 
+ &gt; 등록되지 않은 ID입니다.</translation>
+    </message>
+    <message>
+        <source>Member ID : %1 
+ &gt; Invalid password.</source>
+        <translation>사용자 ID : %1 
+ &gt; 암호가 틀렸습니다.</translation>
+    </message>
+    <message>
+        <source>Input id and password</source>
+        <translation>ID와 암호를 입력하십시오</translation>
+    </message>
 </context>
 <context>
     <name>MachineView</name>
@@ -1464,6 +1507,106 @@ Kolvar7100 제어 소프트웨어</translation>
     <message>
         <source>device, marked</source>
         <translation>디바이스, 마킹됨</translation>
+    </message>
+    <message>
+        <source>INPUT</source>
+        <translation>투입</translation>
+    </message>
+    <message>
+        <source>HOME</source>
+        <translation>원점</translation>
+    </message>
+    <message>
+        <source>LADE</source>
+        <translation>레이드</translation>
+    </message>
+    <message>
+        <source>GRIPPER</source>
+        <translation>그리퍼</translation>
+    </message>
+    <message>
+        <source>VFON</source>
+        <translation>진동 공급</translation>
+    </message>
+    <message>
+        <source>LAMP 1</source>
+        <translation>램프 1</translation>
+    </message>
+    <message>
+        <source>LAMP 2</source>
+        <translation>램프 2</translation>
+    </message>
+    <message>
+        <source>VIBRATOR</source>
+        <translation>진동기</translation>
+    </message>
+    <message>
+        <source>R-TRANSFER</source>
+        <translation>우측 이송</translation>
+    </message>
+    <message>
+        <source>L-TRANSFER</source>
+        <translation>좌측 이송</translation>
+    </message>
+    <message>
+        <source>SBLOWER</source>
+        <translation>블로워</translation>
+    </message>
+    <message>
+        <source>BUZZER</source>
+        <translation>부저</translation>
+    </message>
+    <message>
+        <source>PGM RESET</source>
+        <translation>프로그래머 리셋</translation>
+    </message>
+    <message>
+        <source>QUEUE</source>
+        <translation>대기</translation>
+    </message>
+    <message>
+        <source>INGRESS</source>
+        <translation>진입</translation>
+    </message>
+    <message>
+        <source>EGRESS</source>
+        <translation>배출</translation>
+    </message>
+    <message>
+        <source>RESERVE</source>
+        <translation>예비</translation>
+    </message>
+    <message>
+        <source>INPUT SIDE</source>
+        <translation>투입 쪽</translation>
+    </message>
+    <message>
+        <source>PASS SIDE</source>
+        <translation>양품 쪽</translation>
+    </message>
+    <message>
+        <source>FAIL SIDE</source>
+        <translation>불량 쪽</translation>
+    </message>
+    <message>
+        <source>PASS tube</source>
+        <translation>양품 튜브</translation>
+    </message>
+    <message>
+        <source>FAIL tube</source>
+        <translation>불량 튜브</translation>
+    </message>
+    <message>
+        <source>RUN</source>
+        <translation>운전</translation>
+    </message>
+    <message>
+        <source>EMER.</source>
+        <translation>비상정지</translation>
+    </message>
+    <message>
+        <source>INPUT/HOME</source>
+        <translation>투입/원점</translation>
     </message>
 </context>
 <context>
@@ -2095,6 +2238,73 @@ The database holds no row with exactly their Device, File name and Date any more
     <message>
         <source>cumulative %1</source>
         <translation>누적 %1</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1분</translation>
+    </message>
+</context>
+<context>
+    <name>Pictures</name>
+    <message>
+        <source>INSERTED</source>
+        <translation>삽입됨</translation>
+    </message>
+    <message>
+        <source>PROGRAMMING</source>
+        <translation>프로그래밍 중</translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation>양품</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>불량</translation>
+    </message>
+    <message>
+        <source>EMPTY</source>
+        <translation>비어 있음</translation>
+    </message>
+    <message>
+        <source>EXIT</source>
+        <translation>종료</translation>
+    </message>
+    <message>
+        <source>EMERGENCY</source>
+        <translation>비상정지</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>시작</translation>
+    </message>
+    <message>
+        <source>PAUSE</source>
+        <translation>일시정지</translation>
+    </message>
+    <message>
+        <source>RUN</source>
+        <translation>운전</translation>
+    </message>
+    <message>
+        <source>CYCLE END</source>
+        <translation>사이클 종료</translation>
+    </message>
+    <message>
+        <source>TUBE END</source>
+        <translation>튜브 끝</translation>
+    </message>
+    <message>
+        <source>INPUT</source>
+        <translation>투입</translation>
+    </message>
+    <message>
+        <source>HOME</source>
+        <translation>원점</translation>
+    </message>
+    <message>
+        <source>PRJ</source>
+        <translation>프로젝트</translation>
     </message>
 </context>
 <context>

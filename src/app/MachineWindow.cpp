@@ -24,18 +24,20 @@ using machine::Place;
 namespace {
 
 // The I/O map with the labels of the manual I/O dialog (translated where they are drawn).
-#define IO_NAME(text) QT_TRANSLATE_NOOP("MachineView", text)
 const char* const kOutputNames[16] = {
-    IO_NAME("INPUT"),   IO_NAME("HOME"),     IO_NAME("MARKER"),     IO_NAME("SLIDER"),     IO_NAME("LADE"),
-    IO_NAME("RELEASE"), IO_NAME("GRIPPER"),  IO_NAME("VFON"),       IO_NAME("LAMP 1"),     IO_NAME("LAMP 2"),
-    IO_NAME("VIBRATOR"), IO_NAME("R-TRANSFER"), IO_NAME("L-TRANSFER"), IO_NAME("SBLOWER"), IO_NAME("BUZZER"),
-    IO_NAME("PGM RESET")};
+    QT_TRANSLATE_NOOP("MachineView", "INPUT"), QT_TRANSLATE_NOOP("MachineView", "HOME"), QT_TRANSLATE_NOOP("MachineView", "MARKER"),
+    QT_TRANSLATE_NOOP("MachineView", "SLIDER"), QT_TRANSLATE_NOOP("MachineView", "LADE"), QT_TRANSLATE_NOOP("MachineView", "RELEASE"),
+    QT_TRANSLATE_NOOP("MachineView", "GRIPPER"), QT_TRANSLATE_NOOP("MachineView", "VFON"), QT_TRANSLATE_NOOP("MachineView", "LAMP 1"),
+    QT_TRANSLATE_NOOP("MachineView", "LAMP 2"), QT_TRANSLATE_NOOP("MachineView", "VIBRATOR"), QT_TRANSLATE_NOOP("MachineView", "R-TRANSFER"),
+    QT_TRANSLATE_NOOP("MachineView", "L-TRANSFER"), QT_TRANSLATE_NOOP("MachineView", "SBLOWER"), QT_TRANSLATE_NOOP("MachineView", "BUZZER"),
+    QT_TRANSLATE_NOOP("MachineView", "PGM RESET")};
 const char* const kInputNames[16] = {
-    IO_NAME("QUEUE"),     IO_NAME("INGRESS"),   IO_NAME("LADE"),      IO_NAME("EGRESS"),     IO_NAME("RESERVE"),
-    IO_NAME("INPUT SIDE"), IO_NAME("PASS SIDE"), IO_NAME("FAIL SIDE"), IO_NAME("PASS tube"), IO_NAME("FAIL tube"),
-    IO_NAME("RESERVE"),   IO_NAME("RESERVE"),   IO_NAME("RUN"),       IO_NAME("EMER."),      IO_NAME("INPUT/HOME"),
-    IO_NAME("RESERVE")};
-#undef IO_NAME
+    QT_TRANSLATE_NOOP("MachineView", "QUEUE"), QT_TRANSLATE_NOOP("MachineView", "INGRESS"), QT_TRANSLATE_NOOP("MachineView", "LADE"),
+    QT_TRANSLATE_NOOP("MachineView", "EGRESS"), QT_TRANSLATE_NOOP("MachineView", "RESERVE"), QT_TRANSLATE_NOOP("MachineView", "INPUT SIDE"),
+    QT_TRANSLATE_NOOP("MachineView", "PASS SIDE"), QT_TRANSLATE_NOOP("MachineView", "FAIL SIDE"), QT_TRANSLATE_NOOP("MachineView", "PASS tube"),
+    QT_TRANSLATE_NOOP("MachineView", "FAIL tube"), QT_TRANSLATE_NOOP("MachineView", "RESERVE"), QT_TRANSLATE_NOOP("MachineView", "RESERVE"),
+    QT_TRANSLATE_NOOP("MachineView", "RUN"), QT_TRANSLATE_NOOP("MachineView", "EMER."), QT_TRANSLATE_NOOP("MachineView", "INPUT/HOME"),
+    QT_TRANSLATE_NOOP("MachineView", "RESERVE")};
 QString IoName(const char* name) { return QCoreApplication::translate("MachineView", name); }
 
 const QColor kSensorLit(255, 176, 0);

@@ -233,7 +233,10 @@ void RunPage::paintEvent(QPaintEvent*) {
         const int xx = yc.left() + static_cast<int>(mark * wear.Life() / maxIns * yc.width());
         p.setPen(QPen(mark < 1 ? QColor(230, 150, 0) : QColor(200, 30, 30), 1, Qt::DashLine));
         p.drawLine(xx, yc.top(), xx, yc.bottom());
-        p.drawText(xx + 3, yc.top() + lh, mark < 1 ? QStringLiteral("90 %") : tr("life"));
+        const QString label = mark < 1 ? QStringLiteral("90 %") : tr("life");
+        // Right of its line, or left of it where the window ends.
+        const int w = fm.horizontalAdvance(label);
+        p.drawText(xx + 3 + w <= width() - 2 ? xx + 3 : xx - 3 - w, yc.top() + lh, label);
     }
     p.setPen(palette().color(QPalette::WindowText));
     p.drawLine(yc.bottomLeft(), yc.bottomRight());

@@ -143,7 +143,7 @@ void MemberPage::SetListRow(int row, const MemberRow& m) {
     id->setCheckState(check);
     auto* name = new QTableWidgetItem(Q(m.name));
     name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    auto* level = new QTableWidgetItem(MemberLevelText(m.memberClass));
+    auto* level = new QTableWidgetItem(tr(MemberLevelText(m.memberClass)));  // "Worker", "Admin."
     level->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     level->setTextAlignment(Qt::AlignCenter);
     list_->setItem(row, kIdColumn, id);
