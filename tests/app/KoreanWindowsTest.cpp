@@ -13,6 +13,8 @@
 #include "app/ConsoleKeys.h"
 #include "app/HelpWindow.h"
 #include "app/ConsoleTexts.h"
+#include "app/FormStyle.h"
+#include "programmer/ui/ButtonArt.h"
 #include "app/Language.h"
 #include "widgets/MessageBox.h"
 
@@ -230,6 +232,44 @@ TEST_F(SameFilesInBothLanguages, TheLogAndTheProjectLogAreTheSameBytes) {
     // the addresses of the scan's task interfaces.
     static const std::regex varying("[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?|open at [0-9a-f]+");
     EXPECT_EQ(std::regex_replace(ko.log, varying, "*"), std::regex_replace(en.log, varying, "*"));
+}
+
+}  // namespace
+
+namespace {
+
+// The words drawn in the pictures: the button and socket pictures carry the word in the
+// operator's language under an unchanged drawing; the dialogs' picture buttons too.
+TEST(PictureWordsKorean, TheWordUnderEachPictureIsRedrawnInKorean) {
+    struct Case {
+        int picture;
+        int bandTop;  // where the word's band begins
+    } cases[] = {{PIC_START, 40},      {PIC_PAUSE, 40},       {PIC_CYCLE_END, 40}, {PIC_TUBE_END, 40},
+                 {PIC_HOME, 40},       {PIC_INPUT, 40},       {PIC_PROJECT, 40},   {PIC_EMERGENCY, 40},
+                 {PIC_EXIT, 40},       {PIC_CHIP_GREY, 100},  {PIC_CHIP_GREEN, 100}, {PIC_CHIP_RED, 100},
+                 {PIC_CHIP_WHITE, 100}, {PIC_CHIP_HOURGLASS, 100}};
+    ConsoleTestApp();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(lang::Apply("en"));
+        const QImage en = formstyle::LoadPicture(c.picture).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_TRUE(lang::Apply("ko"));
+        const QImage ko = formstyle::LoadPicture(c.picture).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(en.isNull()) << c.picture;
+        ASSERT_EQ(en.size(), ko.size()) << c.picture;
+        EXPECT_EQ(en.copy(0, 0, en.width(), c.bandTop), ko.copy(0, 0, ko.width(), c.bandTop))
+            << c.picture << ": the drawing stays as it is";
+        const int band = en.height() - c.bandTop;
+        EXPECT_NE(en.copy(0, c.bandTop, en.width(), band), ko.copy(0, c.bandTop, ko.width(), band))
+            << c.picture << ": the word is Korean";
+    }
+    for (auto picture : {programmer::ui::ButtonPicture::Apply, programmer::ui::ButtonPicture::Update,
+                         programmer::ui::ButtonPicture::Close}) {
+        ASSERT_TRUE(lang::Apply("en"));
+        const QImage en = programmer::ui::DrawButtonPicture(picture).toImage();
+        ASSERT_TRUE(lang::Apply("ko"));
+        EXPECT_NE(programmer::ui::DrawButtonPicture(picture).toImage(), en) << int(picture);
+    }
+    ASSERT_TRUE(lang::Apply("en"));
 }
 
 }  // namespace
