@@ -42,6 +42,8 @@ public:
 
     // What the walk of each window lists, and INI lines put before the console's own.
     std::function<QStringList(QWidget*)> check;
+    // A text that a window draws itself, for walks that read texts (none by default).
+    std::function<QStringList(const QString&)> checkText = [](const QString&) { return QStringList(); };
     std::string ini;
 
     // The console started on the simulated machine, ready, with a level-1 member (all the
@@ -108,6 +110,8 @@ inline const std::vector<WindowCase>& Windows() {
          t.answerLogin = false;
          records::test::ModalDriver<records::ui::LoginDialog> login([&](QWidget* d) {
              offenders = t.check(d);
+             // The note is drawn, not a widget of its own.
+             offenders << t.checkText(static_cast<records::ui::LoginDialog*>(d)->NoteText());
              d->findChild<QLineEdit*>("idEdit")->setText(ConsoleTest::kTestMemberId);
              d->findChild<QLineEdit*>("passEdit")->setText(ConsoleTest::kTestMemberPassword);
              QTest::mouseClick(d->findChild<QPushButton*>("okButton"), Qt::LeftButton);

@@ -41,6 +41,9 @@ protected:
         // As main() does before any window, for a Korean locale or [MISC] Language=ko.
         ASSERT_TRUE(lang::Apply("ko"));
         check = [](QWidget* w) { return entest::EnglishTexts(w, kKeptEnglish); };
+        checkText = [](const QString& text) {
+            return entest::IsEnglish(text) ? QStringList{"drawn \"" + text + "\""} : QStringList();
+        };
     }
     void TearDown() override {
         windowwalk::WindowWalk::TearDown();
