@@ -46,6 +46,13 @@ bool g_pumpInTurn = false;
 // advancing thread: each hand-off is one switch between two threads, and nobody wakes
 // only to find the lock taken or the others still busy. Under g_lock.
 std::deque<Waiter*> g_turns;
+// Who has the turn: the mark of the thread it was handed to, or null for the advancing
+// thread (or nobody). Only that thread hands it on: the advancing thread, woken early (its
+// sleep is bounded in real time), must not give a turn while another thread still runs
+// in its own. Under g_lock.
+thread_local const char t_turnMark = 0;
+const void* g_turnHolder = nullptr;
+bool HoldsTurn() { return g_turnHolder == nullptr || g_turnHolder == &t_turnMark; }
 std::atomic<uint32_t> g_advancerPark{0};  // raised when every participant waits
 std::atomic<int> g_advancersAsleep{0};  // about to sleep on g_advancerPark, or asleep
 int64_t g_wakeUps = 0;
@@ -96,6 +103,10 @@ bool WakeAdvancers() {
 // thread itself, when it may not pump now (a wait of its own), passes over it.
 HandOff PassTurn(bool passOverPump = false) {
     HandOff h;
+    // A thread that runs without the turn (a new one, or one woken from outside the turns)
+    // leaves the waiting turns to the thread that has it.
+    if (!HoldsTurn()) return h;
+    g_turnHolder = nullptr;
     for (auto it = g_turns.begin(); it != g_turns.end(); ++it) {
         Waiter* w = *it;
         if (w == &g_pumpWaiter) {
@@ -107,6 +118,7 @@ HandOff PassTurn(bool passOverPump = false) {
         w->queued = false;
         w->park.fetch_add(1, std::memory_order_release);
         h.waiter = &w->park;
+        g_turnHolder = w->owner;
         ++g_wakeUps;
         return h;
     }
@@ -464,6 +476,7 @@ int EventAccess::Wait(Event* const* events, int count, int64_t timeoutMs, const 
     w.count = count;
     w.timeoutUs = simTimeout;
     w.participant = sim && t_participant;
+    w.owner = &t_turnMark;
     w.turns = sim && (t_participant || t_advancing > 0);
     if (simTimeout >= 0 && idleLook && *idleLook) {
         w.idleLook = idleLook;
@@ -563,6 +576,7 @@ SimClock& SimClock::Install() {
     g_skipIdle.store(true);
     g_skippedTicks = 0;
     g_turns.clear();
+    g_turnHolder = nullptr;
     g_wakeUps = 0;
     g_ticksRunByClock = 0;
     g_looksPassed = 0;
@@ -596,6 +610,7 @@ void SimClock::Uninstall() {
         w->cv.notify_one();
     }
     g_turns.clear();
+    g_turnHolder = nullptr;
     WakeAdvancers();
     Unpark(g_advancerPark, INT_MAX);
 }
@@ -735,7 +750,11 @@ void SettleInternal(bool allowPump) {
                 if (pump()) continue;  // handled UI work, which may wake others
                 lk.lock();
             }
-            if (inTurn) {
+            // Another thread has the turn: it hands it on (or back) when it waits.
+            const bool mine = HoldsTurn();
+            if (!mine) {
+                seen = g_advancerPark.load(std::memory_order_acquire);
+            } else if (inTurn) {
                 // The pump's turn: woken from outside the turns, or first in them.
                 if (g_pumpWaiter.woken && !g_pumpWaiter.queued) {
                     pumpNow = true;
@@ -749,8 +768,11 @@ void SettleInternal(bool allowPump) {
                     pump = g_pump;
                 }
             }
-            if (!pumpNow) {
-                if (NoTurnsLeft(inTurn) && Quiet()) return;
+            if (mine && !pumpNow) {
+                if (NoTurnsLeft(inTurn) && Quiet()) {
+                    g_turnHolder = nullptr;
+                    return;
+                }
                 if (!g_turns.empty() && InPlaceNow(*g_turns.front(), &index)) {
                     inPlace = g_turns.front();
                     g_turns.pop_front();
@@ -920,7 +942,8 @@ bool DoFirstDueWait(int64_t now) {
             sched::Wake(*due);
         }
     } else if (due->parked && !due->queued) {
-        // Woken meanwhile from outside: its wait ends now that the look is over.
+        // Woken meanwhile from outside: its wait ends now that the look is over, in its turn.
+        g_turnHolder = due->owner;
         due->park.fetch_add(1, std::memory_order_release);
         Unpark(due->park, 1);
     }

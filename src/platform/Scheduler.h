@@ -37,6 +37,7 @@ struct Waiter {
     // A wait whose work the clock may do in place (WaitAnyInPlace), for the thread below.
     const std::function<InPlace(int)>* takeInPlace = nullptr;
     std::thread::id thread;
+    const void* owner = nullptr;  // the waiting thread's mark, to tell who has the turn
     bool resumed = false;     // the clock went on in its place: the wait returns kWaitResumed
     bool ownTurn = false;     // the clock left the event to the thread: its turn wakes it
 };

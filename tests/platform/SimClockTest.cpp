@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -355,6 +356,68 @@ TEST_F(SimClockTest, WokenThreadsRunWhenTheWakerWaitsInTheOrderWoken) {
     b.Join();
     c.Join();
 }
+
+// A thread with the turn keeps it however long it runs in real time: the clock's own
+// sleep ends now and then (it is bounded in real time), and then it must not hand a turn
+// to a woken thread, nor take the pump's, while the waker still runs. Case: the waker runs
+// for 50 ms of real time (far beyond the clock's sleep slice) before it waits, with the
+// pump's turn queued behind the woken worker or not.
+class LongTurn : public SimClockTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LongTurn, StaysWithTheWakerUntilItWaits) {
+    const bool withPump = GetParam();
+    UiQueue queue;
+    queue.BindToCurrentThread();
+    UiQueue::SetCurrent(&queue);
+    if (withPump) clock->SetPump([&] { return queue.ProcessPending() > 0; }, &queue.Pending());
+    std::mutex lock;
+    std::vector<std::string> order;
+    auto note = [&](const char* what) {
+        std::lock_guard<std::mutex> lk(lock);
+        order.push_back(what);
+    };
+    struct Target : MessageTarget {
+        std::function<void()> on;
+        intptr_t OnMessage(const Message&) override {
+            on();
+            return 0;
+        }
+    } target;
+    target.on = [&] { note("ui"); };
+    Event go, forB, stop;
+    Thread a, b;
+    b.Start([&] {
+        Event* evs[2] = {&stop, &forB};
+        while (WaitAny(evs, 2) == 1) {
+            forB.Reset();
+            note("B");
+        }
+    });
+    a.Start([&] {
+        WaitOne(go);
+        forB.Set();
+        if (withPump) queue.Post(&target, 1);
+        // Busy in real time, without waiting on the clock (bounded by the same time).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        note("A");
+        WaitOne(stop);
+    });
+    timers::StartOneShot(10, go);
+    clock->Advance(20);
+    if (withPump) EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "ui"}));
+    else EXPECT_EQ(order, (std::vector<std::string>{"A", "B"}));
+    stop.Set();
+    a.Join();
+    b.Join();
+    if (withPump) clock->SetPump(nullptr);
+    UiQueue::SetCurrent(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimClock, LongTurn, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WithPump" : "WithoutPump");
+                         });
 
 // A tick whose work the clock does itself: a worker waits on a 1 ms periodic event and
 // counts its ticks; every tenth sets an event that wakes the worker to note the time.
