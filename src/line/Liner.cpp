@@ -349,7 +349,13 @@ void CLiner::SetRunBoth(bool run) {
 
 int CLiner::StartOrPause() {
     if (flags_.load() & LF_DIALOG) return 0;
-    if (AnyBusy()) {  // pause
+    // A stopped line (paused, alarm, emergency) runs again: a sequence may not have taken
+    // its stop yet (it is still ending the step that raised the alarm, or waits for the
+    // console), and a pause of the stopped machine would lose the operator's Start. The
+    // sequence takes its latched stop event first and then the run event.
+    const int32_t state = state_.load();
+    const bool stopped = state == LINE_STOP || state == LINE_EMERGENCY;
+    if (!stopped && AnyBusy()) {  // pause
         SetRunBoth(false);
         SetBuzzer(1, true);
         SetLampMode(2);
