@@ -29,6 +29,30 @@ Kolvar7100 제어 소프트웨어</translation>
         <translation>디바이스가 찬 투입 튜브를 끼우거나 걸린 디바이스를 빼낸 후 시작을 누르십시오. 핸들러가 멈추지 않았으면 디바이스가 오는 대로 저절로 계속합니다.</translation>
     </message>
     <message>
+        <source>The I/O card&apos;s inputs could not be read for 20 ms during a run, so the handler stopped. The ERR line before gives the driver&apos;s message.</source>
+        <translation>운전 중 I/O 카드의 입력을 20 ms 동안 읽을 수 없어 핸들러가 멈췄습니다. 앞의 오류 줄에 드라이버의 메시지가 있습니다.</translation>
+    </message>
+    <message>
+        <source>Check the I/O card&apos;s cable and the card driver (see the ERR line). When the log says the inputs are read again, check the machine by eye and press START.</source>
+        <translation>I/O 카드의 케이블과 카드 드라이버를 점검하십시오 (오류 줄 참조). 로그에 입력을 다시 읽는다고 나오면 기계를 눈으로 확인한 후 시작을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>The I/O card&apos;s inputs could not be read for 20 ms while the handler stood. The ERR line before gives the driver&apos;s message.</source>
+        <translation>핸들러가 서 있는 동안 I/O 카드의 입력을 20 ms 동안 읽을 수 없었습니다. 앞의 오류 줄에 드라이버의 메시지가 있습니다.</translation>
+    </message>
+    <message>
+        <source>Check the I/O card&apos;s cable and the card driver (see the ERR line). START is refused until the log says the inputs are read again.</source>
+        <translation>I/O 카드의 케이블과 카드 드라이버를 점검하십시오 (오류 줄 참조). 로그에 입력을 다시 읽는다고 나올 때까지 시작은 거부됩니다.</translation>
+    </message>
+    <message>
+        <source>START was pressed while the I/O card&apos;s inputs cannot be read: a run would act on inputs of the past.</source>
+        <translation>I/O 카드의 입력을 읽을 수 없는 동안 시작이 눌렸습니다. 운전하면 지난 입력으로 동작하게 됩니다.</translation>
+    </message>
+    <message>
+        <source>Wait for the log line saying the inputs are read again (check the card&apos;s cable and driver), then press START.</source>
+        <translation>입력을 다시 읽는다는 로그 줄을 기다린 후 (카드의 케이블과 드라이버 점검) 시작을 누르십시오.</translation>
+    </message>
+    <message>
         <source>The slider pushed several times but no device arrived at the socket: a device is jammed or turned in the feed path, or the lade sensor is dirty.</source>
         <translation>슬라이더가 여러 번 밀었지만 소켓에 디바이스가 오지 않았습니다. 공급 경로에 디바이스가 걸렸거나 돌아가 있거나, 레이드 센서가 더럽습니다.</translation>
     </message>
