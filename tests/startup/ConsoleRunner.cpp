@@ -24,7 +24,7 @@
 #include "app/console/ConsoleLink.h"
 #include "common/Messages.h"
 #include "platform/UiQueue.h"
-#include "programmer/ui/WorkProjectSource.h"
+#include "programmer/WorkProjectSource.h"
 #include "widgets/MessageBox.h"
 
 namespace {

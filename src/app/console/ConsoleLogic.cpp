@@ -403,7 +403,7 @@ void ConsoleLogic::OnSetup() {
     LogLine(Format("LOG > Dialog Tube(%d, %d) is opened.\r\n", running_.tubeLength, target_));
     // The dialog gets the two tube counts as the bars show them and may correct them; it
     // writes the length to the INI file itself.
-    settings::ui::TubeValues v{running_.tubeLength, form_.TubeBarPos(1), form_.TubeBarPos(2), target_};
+    settings::TubeValues v{running_.tubeLength, form_.TubeBarPos(1), form_.TubeBarPos(2), target_};
     form_.RunTubeDialog(v);
     if (v.length != running_.tubeLength) TakeTubeLength(v.length);
     if (v.target != target_) ShowTarget(v.target);

@@ -22,7 +22,7 @@
 
 #include "common/Messages.h"
 #include "common/Types.h"
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "programmer/ui/WorkProjectRules.h"
 #include "settings/Keys.h"
 #include "widgets/Accessible.h"

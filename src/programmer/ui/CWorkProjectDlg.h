@@ -11,7 +11,7 @@
 #include <string>
 
 #include "programmer/ui/ButtonArt.h"
-#include "programmer/ui/WorkProjectSource.h"
+#include "programmer/WorkProjectSource.h"
 
 class QCheckBox;
 class QLineEdit;
