@@ -161,21 +161,42 @@ void UiQueue::Notify(MessageTarget* target, std::function<void()> fn) {
     d_->Wake();
 }
 
+void UiQueue::PostCall(MessageTarget* target, std::function<void()> fn) {
+    if (!target || !fn) return;
+    {
+        std::lock_guard<std::mutex> lk(d_->m);
+        Item it{target, Message{}};
+        it.call = std::move(fn);
+        d_->posted.push_back(std::move(it));
+        d_->pending.Set();
+    }
+    d_->Wake();
+}
+
 void UiQueue::SendNotify(MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_t lParam) {
     Notify(target, [target, m = Message{id, wParam, lParam}] { target->OnMessage(m); });
 }
 
 void UiQueue::Forget(MessageTarget* target) {
     std::vector<uint32_t> ids;
+    // Dropped calls are destroyed after the lock: what they hold may reach the queue.
+    std::vector<Item> dropped;
     {
         std::lock_guard<std::mutex> lk(d_->m);
         auto& p = d_->posted;
-        p.erase(std::remove_if(p.begin(), p.end(), [&](const Item& it) { return it.target == target; }),
-                p.end());
+        for (auto it = p.begin(); it != p.end();) {
+            if (it->target == target) {
+                if (it->call) dropped.push_back(std::move(*it));
+                it = p.erase(it);
+            } else {
+                ++it;
+            }
+        }
         auto& s = d_->sent;
         for (auto it = s.begin(); it != s.end();) {
             if (it->target == target) {
                 it->Release();
+                if (it->call) dropped.push_back(std::move(*it));
                 it = s.erase(it);
             } else {
                 ++it;
@@ -263,7 +284,11 @@ int UiQueue::ProcessPending() {
     }
     Item it;
     while (budget-- > 0 && d_->PopPosted(it)) {
-        it.target->OnMessage(it.m);
+        if (it.call)
+            it.call();
+        else
+            it.target->OnMessage(it.m);
+        it.call = nullptr;  // a call's captures go as soon as it has run
         ++n;
         n += ProcessSent();
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "programmer/ui/ButtonArt.h"
+#include "platform/UiQueue.h"
 #include "programmer/WorkProjectSource.h"
 
 class QCheckBox;
