@@ -8,7 +8,6 @@
 
 #include "common/MessageData.h"
 #include "common/Messages.h"
-#include "egest/Egest.h"
 #include "line/InputScan.h"
 #include "line/IoTrace.h"
 #include "platform/Clock.h"
@@ -16,7 +15,6 @@
 #include "platform/TimerService.h"
 #include "platform/Trace.h"
 #include "settings/Keys.h"
-#include "supply/Supply.h"
 
 namespace {
 
@@ -33,11 +31,9 @@ unsigned HandleOf(const void* p) { return static_cast<unsigned>(reinterpret_cast
 CLiner::CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver,
                std::unique_ptr<CVoicePlayer> player)
     : console_(console),
-      card_(driver ? std::move(driver) : drivers::CreateIoDriver(), *this),
+      card_(driver ? std::move(driver) : drivers::CreateIoDriver(drivers::kDefaultIoDriver), *this),
       voice_(std::move(player)),
-      window_(*this),
-      supplyFactory_([] { return std::make_unique<CSupply>(); }),
-      egressFactory_([] { return std::make_unique<CEgest>(); }) {}
+      window_(*this) {}
 
 CLiner::~CLiner() {
     DestroyWindow();
@@ -89,15 +85,15 @@ int CLiner::Open() {
 
     voice_.LoadVoiceMapINI(programFolder_, settings::keys::VoiceFolder.Read());
 
-    supply_ = supplyFactory_();
-    supply_->Init(this);
-    if (!supply_->StartThread()) {
+    supply_ = supplyFactory_ ? supplyFactory_() : nullptr;
+    if (supply_) supply_->Init(this);
+    if (!supply_ || !supply_->StartThread()) {
         Err("can not start supplier!\r\n");
         return 0;
     }
-    egress_ = egressFactory_();
-    egress_->Init(this);
-    if (!egress_->StartThread()) {
+    egress_ = egressFactory_ ? egressFactory_() : nullptr;
+    if (egress_) egress_->Init(this);
+    if (!egress_ || !egress_->StartThread()) {
         Err("can not start egester!\r\n");
         return 0;
     }
