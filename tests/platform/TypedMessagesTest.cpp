@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/MessageData.h"
+#include "platform/Event.h"
 #include "platform/UiQueue.h"
 #include "platform/UiSender.h"
 
@@ -107,7 +108,10 @@ TEST(TypedMessages, PlainMessagesReadBackWhatWasPosted) {
         for (const Case& c : cases) ui.Queue().Post(&keeper, c.sent);
     });
     poster.join();
-    ui.Invoke([] {});  // runs after everything posted before it
+    // A posted call runs after everything posted before it (sent ones, Invoke's, may not).
+    Event handled;
+    ui.Queue().PostCall(&keeper, [&handled] { handled.Set(); });
+    ASSERT_TRUE(WaitOne(handled, 10000));
     const std::vector<Message> kept = keeper.Kept();
     ASSERT_EQ(kept.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
