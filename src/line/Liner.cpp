@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "line/InputScan.h"
 #include "line/IoTrace.h"
@@ -519,7 +520,7 @@ void CLiner::SetLampMode(int mode) {
     SetOutput(DO_LAMP1, lamp & 1);
     // Sent in order with the other messages, but a sequencer stopping the line does not
     // wait for the console to show the lamps: its stop switches the vibrator off next.
-    SendNotify(console_.MessageTarget(), msg::WMU_TOWER_LAMP, lamp, blink);
+    SendNotify(console_.MessageTarget(), msg::TowerLamp(lamp, blink));
 }
 
 void CLiner::SetBuzzer(int pattern, bool on) {
