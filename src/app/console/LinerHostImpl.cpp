@@ -5,8 +5,10 @@
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
+#include "egest/Egest.h"
 #include "line/Liner.h"
 #include "settings/Keys.h"
+#include "supply/Supply.h"
 #include "sim/machine/Machine.h"
 #include "sim/machine/SimCardLink.h"
 
@@ -46,6 +48,9 @@ public:
     void Speak(int voice) override { liner_.Speak(voice); }
     void NoteAlarmText(const std::string& text) override { liner_.NoteAlarmText(text); }
     bool CardOpen() const override { return liner_.CardOpen(); }
+    bool SequencesBusy() const override {
+        return (liner_.Supply() && liner_.Supply()->IsBusy() != 0) || (liner_.Egest() && liner_.Egest()->IsBusy() != 0);
+    }
 
 private:
     static bool Valid(int tube) { return tube == 1 || tube == 2; }
