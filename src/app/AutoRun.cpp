@@ -1,6 +1,7 @@
 #include "app/AutoRun.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ constexpr uint32_t kWalkBackMs = 500;
 // (a sequence that took its stop in a wait of its own needs a second one).
 constexpr uint32_t kRestartWaitMs = 20000;
 constexpr int kMaxRestartsPerAlarm = 3;
+constexpr int64_t kQuietEnd = 5;  // the last devices of a run see no trouble caused
 // The programming result lines of the log.
 constexpr const char* kPassLine = "ZIF > Programming... OK(";
 constexpr const char* kSkipLine = "ZIF > Programming... SKIP";
@@ -232,6 +234,19 @@ void AutoRun::PressStart() {
         }
         attendant_ = std::make_unique<machine::Attendant>(*m, devices_);
         attendant_->Refill();
+        // The operator of a long run watches the machine and the production figures: both
+        // windows open, alive beside the console.
+        std::string opened;
+        for (const char* name : {"showMachineWindow", "showProductionWindow"}) {
+            auto* show = view_->Frame()->findChild<QAction*>(name);
+            if (!show) continue;
+            show->trigger();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != view_->Frame() && w->isWindow() && !w->windowTitle().isEmpty() &&
+                    opened.find(w->windowTitle().toStdString()) == std::string::npos)
+                    opened += (opened.empty() ? "" : "; ") + w->windowTitle().toStdString();
+        }
+        if (!opened.empty()) Say("windows open beside the console: " + opened);
         nextFaultAt_ = faultEvery_;
         Say("the operator feeds " + std::to_string(devices_) + " devices" +
             (faultEvery_ > 0 ? ", a trouble about every " + std::to_string(faultEvery_) + " devices" : ""));
@@ -293,8 +308,18 @@ void AutoRun::Attend() {
         attendant_->ClearFaults();
         clearSilentAt_ = -1;
     }
-    if (faultEvery_ > 0 && counted >= nextFaultAt_ && !attendant_->AllFed()) {
+    // None among the run's last devices: it ends in order, with every tube in place.
+    if (faultEvery_ > 0 && counted >= nextFaultAt_ && counted + std::max<int64_t>(kQuietEnd, faultEvery_) < devices_) {
         const auto t = static_cast<machine::Trouble>(nextTrouble_);
+        // A tube is taken away while no device is on its way to it (as the operator of
+        // the soak does, right after a device was counted): one released meanwhile would
+        // be counted and fall beside the tubes.
+        if (t == machine::Trouble::TubePulled) {
+            const auto n = view_->Logic().Machine()->PlaceCounts();
+            if (n[static_cast<int>(machine::Place::Transfer)] + n[static_cast<int>(machine::Place::Egress)] +
+                    n[static_cast<int>(machine::Place::Lade)] > 0)
+                return;
+        }
         nextTrouble_ = (nextTrouble_ + 1) % static_cast<int>(machine::Trouble::kCount);
         ++troubles_;
         // The tube taken away alternates between the two.

@@ -7,8 +7,9 @@
 // boxes answered through the program's one message-box function. Each log line of the
 // console is echoed on standard output as it comes.
 //
-// With a number of devices (--autorun-devices N) it also works the simulated machine as
-// the operator of a long run does (machine::Attendant): refills the input tube until N
+// With a number of devices (--autorun-devices N) it also opens the machine and production
+// windows and works the simulated machine as the operator of a long run does
+// (machine::Attendant): refills the input tube until N
 // devices are fed, then checks TUBE END; after an alarm waits until the sequences are at
 // rest, takes a full tube out and puts an empty one in, switches any fault off, puts a
 // tube taken away back and presses START. With --autorun-faults M it causes one of the

@@ -240,7 +240,8 @@ TEST_F(AutoRunTest, AnOperatorRunsHundredsOfDevicesThroughAlarmsAndLosesNone) {
             "--autorun-limit", "580"};
     const Outcome o = Run("demo", "kolvar7100", std::chrono::seconds(600));
     ASSERT_EQ(o.code, 0) << o.out;
-    for (const char* line : {"autorun: the operator feeds 300 devices", "autorun: the PASS tube is full: taken out",
+    for (const char* line : {"autorun: the operator feeds 300 devices", "autorun: windows open beside the console: ",
+                             "Simulated machine - Kolvar7100", "autorun: the PASS tube is full: taken out",
                              "autorun: trouble at the machine: jam", "autorun: trouble at the machine: tube-pulled",
                              "autorun: all 300 devices are in: TUBE END", "LOG > Tube End Checked.", "autorun: Exit"})
         EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
