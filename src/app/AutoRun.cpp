@@ -383,6 +383,12 @@ void AutoRun::StepClear() {
                 Finish();
                 return;
             }
+            // The run came back and stopped again between two looks: a new alarm to clear.
+            if (clearing_ == Clearing::Started && alarms_ > alarmsAtStart_ &&
+                (logic.Line().State() & LINE_STOP)) {
+                BeginClear();
+                return;
+            }
             if (clearing_ == Clearing::Started && now - clearAtMs_ < kRestartWaitMs) return;
             if (restarts_ >= kMaxRestartsPerAlarm) {
                 Fail("START did not bring the run back after the alarm " + lastAlarm_);
@@ -391,6 +397,7 @@ void AutoRun::StepClear() {
             ++restarts_;
             clearing_ = Clearing::Started;
             clearAtMs_ = now;
+            alarmsAtStart_ = alarms_;
             queueAlarm_ = false;
             if (auto* start = dynamic_cast<QAbstractButton*>(view_->Control(IDC_START))) start->click();
             return;

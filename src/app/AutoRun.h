@@ -97,6 +97,7 @@ private:
     uint32_t clearBeganMs_ = 0;
     std::string lastAlarm_;    // the last alarm line logged
     int alarms_ = 0;
+    int alarmsAtStart_ = 0;    // alarms_ when START was pressed after an alarm
     int restarts_ = 0;
     int64_t nextFaultAt_ = 0;  // devices counted when the next trouble is caused
     int64_t clearSilentAt_ = -1;
