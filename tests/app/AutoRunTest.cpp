@@ -236,7 +236,7 @@ TEST_F(AutoRunTest, AnOperatorRunsHundredsOfDevicesThroughAlarmsAndLosesNone) {
         ini.WriteString("PGSIM", "FailRatio", "0.1");
         ini.WriteString("PGSIM", "HwErrorRatio", "0.02");
     }
-    args = {"--speed", "20", "--autorun-devices", std::to_string(kMany), "--autorun-faults", "25",
+    args = {"--speed", "30", "--autorun-devices", std::to_string(kMany), "--autorun-faults", "25",
             "--autorun-limit", "580"};
     const Outcome o = Run("demo", "kolvar7100", std::chrono::seconds(600));
     ASSERT_EQ(o.code, 0) << o.out;
@@ -488,7 +488,8 @@ namespace {
 // the devices of the journal, none was counted twice, the device table holds each once.
 TEST(KillTest, TheRealConsoleKilledTwiceInItsRunsLosesNoDeviceAndCountsNoneTwice) {
     const std::string run = "DEMO_PORT=" + std::to_string(FreePort()) + " bash '" ZORV_SOURCE
-                            "/tools/kill-test.sh' --kills 2 --seed 11 --bin '" ZORV_BIN "' 2>&1";
+                            "/tools/kill-test.sh' --kills 2 --seed 11 --speed " + std::string(kSpeed) +
+                            " --bin '" ZORV_BIN "' 2>&1";
     std::string out;
     if (FILE* p = popen(run.c_str(), "r")) {
         char buf[512];
