@@ -17,7 +17,7 @@
 #include "app/Language.h"
 #include "common/Version.h"
 #include "app/CZorvView.h"
-#include "drivers/IoDriver.h"
+#include "app/LineAssembly.h"
 #include "platform/ClockScale.h"
 #include "platform/EndSignals.h"
 #include "platform/QtMessages.h"
@@ -85,8 +85,9 @@ bool ChooseSpeed(const startup::CommandLine& cl, int& factor, std::string& refus
     factor = cl.speed > 0 ? cl.speed
                           : std::clamp(settings::keys::SimSpeed.Read(ini), 1, platform::kMaxClockScale);
     if (factor == 1) return true;
-    const std::string driver = drivers::ConfiguredIoDriver(ini);
-    if (strcasecmp(driver.c_str(), "sim") == 0) return true;
+    const app::LineChoice line = app::ReadLineChoice(ini);
+    if (line.simulated) return true;
+    const std::string& driver = line.driver;
     refusal = std::string(cl.speed > 0 ? "--speed " : "[SIM] Speed=") + std::to_string(factor) +
               " runs the clock faster than life, which only the simulated machine can follow; this "
               "workspace uses the real card ([IO] Driver=" + driver + "). Set [IO] Driver=sim, or leave the speed at 1.";
