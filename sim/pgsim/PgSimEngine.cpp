@@ -54,7 +54,7 @@ Engine::~Engine() {
 
 void Engine::Begin() {
     counts_.Write();
-    connectTimer_.start(o_.connectDelayMs);
+    connectTimer_.start(o_.RealMs(o_.connectDelayMs));
 }
 
 // A pgsim that the console started ("/enableremote...") belongs to that console: once it
@@ -86,7 +86,7 @@ void Engine::TryConnect() {
     std::string error;
     if (!remoteauth::ReadKey(o_.KeyPath(), key, error)) {
         Complain(error + "; waiting for the console to make it");
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     addrinfo hints{};
@@ -97,7 +97,7 @@ void Engine::TryConnect() {
     if (rc != 0) {
         std::fprintf(stderr, "pgsim: cannot resolve %s port %s: %s\n", o_.address.c_str(),
                      o_.port.c_str(), ::gai_strerror(rc));
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     for (addrinfo* a = list; a && fd_ < 0; a = a->ai_next) {
@@ -119,7 +119,7 @@ void Engine::TryConnect() {
     }
     ::freeaddrinfo(list);
     if (fd_ < 0) {
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     lastComplaint_.clear();
@@ -157,7 +157,7 @@ void Engine::OnReadable() {
             emit Finished();
             return;
         }
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     in_.append(buf, static_cast<std::size_t>(n));
@@ -247,7 +247,7 @@ void Engine::StartOperation(const std::string& op) {
         Finish();
         return;
     }
-    stepClock_.Start(o_.opTimeMs, static_cast<int>(phases_.size()) * o_.steps);
+    stepClock_.Start(o_.RealMs(o_.opTimeMs), static_cast<int>(phases_.size()) * o_.steps);
 }
 
 void Engine::Step() {

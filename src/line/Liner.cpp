@@ -11,6 +11,7 @@
 #include "line/InputScan.h"
 #include "line/IoTrace.h"
 #include "platform/Clock.h"
+#include "platform/ClockScale.h"
 #include "platform/PeriodicWait.h"
 #include "platform/TimerService.h"
 #include "platform/Trace.h"
@@ -261,15 +262,24 @@ void CLiner::ScanOnOwnWait() {
     platform::PeriodicWait wait(int64_t{resolution_ ? resolution_ : 1} * 1000);
     wait.Restart();
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
+    // Under the faster clock a tick lasts a few microseconds of real time, less than a
+    // wake-up is late: one wake-up scans the ticks it stands for and those missed (up to a
+    // real millisecond's worth), so that the scan's counts still count program
+    // milliseconds. In real time a late wake-up is one longer tick.
+    const int64_t perWait = wait.TicksPerWait();
+    const int64_t missedMax = platform::ClockScale() > 1 ? std::max<int64_t>(1, 1000000 / wait.RealPeriodNs()) : 0;
     for (;;) {
         const int64_t lateNs = wait.Wait();
         if (scanStop_.load(std::memory_order_acquire)) return;
         if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->AddNs(lateNs);
-        const line::TickResult r = line::ScanOnce(card_, s, inlets_);
-        RecordTick(r);
-        WatchInputReads(r);
-        for (int d = 2; d >= 0; --d)
-            if (r.fired & (1u << d)) OnScanEvent(kFireEvent[d]);
+        const int64_t ticks = perWait * (1 + std::min(missedMax, lateNs / wait.RealPeriodNs()));
+        for (int64_t k = 0; k < ticks; ++k) {
+            const line::TickResult r = line::ScanOnce(card_, s, inlets_);
+            RecordTick(r);
+            WatchInputReads(r);
+            for (int d = 2; d >= 0; --d)
+                if (r.fired & (1u << d)) OnScanEvent(kFireEvent[d]);
+        }
     }
 }
 

@@ -73,6 +73,13 @@ TEST(ConsoleOptions, WrongValuesAreRefusedAndQtsOptionsLetThrough) {
         {"--autorun", 2, "zorvcons: --autorun needs a value\n"},
         {"--autorun demo --autorun-limit=soon", 2, "zorvcons: --autorun-limit takes a whole number of seconds: soon\n"},
         {"--autorun-limit=60", 2, "zorvcons: --autorun-limit belongs to --autorun ID\n"},
+        {"--speed 0", 2, "zorvcons: --speed takes a whole factor from 1 to 100: 0\n"},
+        {"--speed=fast", 2, "zorvcons: --speed takes a whole factor from 1 to 100: fast\n"},
+        {"--speed 101", 2, "zorvcons: --speed takes a whole factor from 1 to 100: 101\n"},
+        {"--autorun-devices=300", 2, "zorvcons: --autorun-devices belongs to --autorun ID\n"},
+        {"--autorun demo --autorun-devices=many", 2,
+         "zorvcons: --autorun-devices takes a whole number of devices from 1: many\n"},
+        {"--autorun demo --autorun-faults=40", 2, "zorvcons: --autorun-faults belongs to --autorun-devices N\n"},
         {"-workspace /tmp", 2, "zorvcons: unknown option -workspace\n"},
         {"-platform offscreen --style=fusion -reverse --version", 0, "zorvcons " ZORV_VERSION "\n"},
     };

@@ -11,6 +11,7 @@
 #include "common/MessageData.h"
 #include "common/Messages.h"
 #include "line/IoMap.h"
+#include "platform/ClockScale.h"
 #include "platform/Clock.h"
 #include "settings/Keys.h"
 
@@ -119,6 +120,8 @@ void ConsoleLogic::SetupDisplayControls() {
 
 void ConsoleLogic::ShowStatusNotice() {
     std::string notice = simulatedCard_ ? kSimulationNotice : "";
+    if (simulatedCard_ && platform::ClockScale() > 1)
+        notice += " - clock x" + std::to_string(platform::ClockScale()) + " faster than life";
     if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
     form_.SetStatusNotice(notice);
     form_.SetStatusIdleText(line_->CardOpen() ? "Ready" : kNoCardStatus);

@@ -5,7 +5,9 @@
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
+#include "egest/Egest.h"
 #include "line/Liner.h"
+#include "supply/Supply.h"
 
 namespace {
 // A function sent to the user-interface thread (lParam: std::function<void()>*).
@@ -41,6 +43,9 @@ public:
     void Speak(int voice) override { liner_.Speak(voice); }
     void NoteAlarmText(const std::string& text) override { liner_.NoteAlarmText(text); }
     bool CardOpen() const override { return liner_.CardOpen(); }
+    bool SequencesBusy() const override {
+        return (liner_.Supply() && liner_.Supply()->IsBusy() != 0) || (liner_.Egest() && liner_.Egest()->IsBusy() != 0);
+    }
 
 private:
     static bool Valid(int tube) { return tube == 1 || tube == 2; }
