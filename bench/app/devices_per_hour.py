@@ -21,11 +21,15 @@ two round trips through the programmer:
             the console storing the result ("CONSOLE >> socket state 8").
 The trace costs a little time itself: take the cycle from a run without it.
 
+--cpus LIST (as taskset takes it: 4-7 or 4,5,6,7) runs the console, and the pgsim it
+starts, on those CPUs only; the bench itself stays where it is started (taskset -c 3
+python3 ...), so that its reading of every log line does not take the console's CPUs.
+
 Each run has a runtime folder of its own (XDG_RUNTIME_DIR), so that a console running
 elsewhere for the same account does not stop it as a second copy.
 
 Usage: devices_per_hour.py BIN_DIR [--devices N] [--runs N] [--optime MS ...] [--fast on|off|both] [--port P]
-                           [--round-trips] [--keep DIR]
+                           [--cpus LIST] [--round-trips] [--keep DIR]
 """
 import argparse
 import os
@@ -89,7 +93,15 @@ def median_of(pairs, k):
     return statistics.median(values) if values else float("nan")
 
 
-def one_run(bin_dir, devices, optime, fast, port, keep=None, trace=False):
+def cpu_list(text):
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
+def one_run(bin_dir, devices, optime, fast, port, keep=None, trace=False, cpus=None):
     ws = tempfile.mkdtemp(prefix="zorv-rate-")
     runtime = tempfile.mkdtemp(prefix="zorv-rate-run-")
     try:
@@ -111,7 +123,8 @@ def one_run(bin_dir, devices, optime, fast, port, keep=None, trace=False):
             env.update(ZORV_TRACE=trace_path, ZORV_TRACE_TIMES="1")
         p = subprocess.Popen([os.path.join(bin_dir, "zorvcons"), "--workspace", ws, "--autorun", "demo",
                               "--autorun-limit=%d" % (devices * 20 + 120)],
-                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                             preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
         p.stdin.write(b"kolvar7100\n")
         p.stdin.close()
         starts = []
@@ -143,15 +156,19 @@ def main():
     ap.add_argument("--optime", type=int, nargs="+", default=[0, 1500])
     ap.add_argument("--fast", choices=["on", "off", "both"], default="both", help='the option "Fast hand-off"')
     ap.add_argument("--port", type=int, default=23131)
+    ap.add_argument("--cpus", type=cpu_list, help="CPUs of the console and its pgsim (4-7 or 4,5,6,7)")
     ap.add_argument("--round-trips", action="store_true",
                     help="trace with times and print the medians of the load and programming round trips")
     ap.add_argument("--keep", help="folder for each run's console output, stamped in ms")
     a = ap.parse_args()
     bin_dir = os.path.abspath(a.bin_dir)
-    cpus = sorted(os.sched_getaffinity(0))
-    print("# %s, %d CPUs (this run on %s), %s, load average %s" %
-          (platform.node(), os.cpu_count(), ",".join(map(str, cpus)) if len(cpus) < os.cpu_count() else "all",
-           time.strftime("%Y-%m-%d %H:%M"), " ".join("%.2f" % x for x in os.getloadavg())), flush=True)
+    def cpus_text(cpus):
+        return ",".join(map(str, sorted(cpus))) if len(cpus) < os.cpu_count() else "all"
+
+    print("# %s, %d CPUs, the console on %s, the bench on %s, %s, load average %s" %
+          (platform.node(), os.cpu_count(), cpus_text(a.cpus or os.sched_getaffinity(0)),
+           cpus_text(os.sched_getaffinity(0)), time.strftime("%Y-%m-%d %H:%M"),
+           " ".join("%.2f" % x for x in os.getloadavg())), flush=True)
     head = "%-9s %-4s %4s %10s %10s %8s %10s %10s %7s" % ("optime", "fast", "run", "cycle ms", "course ms", "over ms",
                                                         "dev/h", "course/h", "ratio")
     if a.round_trips:
@@ -165,7 +182,7 @@ def main():
                 if a.keep:
                     os.makedirs(a.keep, exist_ok=True)
                     keep = os.path.join(a.keep, "optime%d-%s-%d.txt" % (optime, "on" if fast else "off", run))
-                rc, starts, trips = one_run(bin_dir, a.devices, optime, fast, a.port, keep, a.round_trips)
+                rc, starts, trips = one_run(bin_dir, a.devices, optime, fast, a.port, keep, a.round_trips, a.cpus)
                 if rc != 0 or len(starts) < SKIP + 2:
                     print("%-9d %-4s %4d run failed (exit %d, %d starts)" % (optime, "on" if fast else "off", run, rc,
                                                                               len(starts)))
