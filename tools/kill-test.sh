@@ -66,9 +66,13 @@ log_results() {  # result lines of the program log
   cat "$ws"/logs/PGM-*.txt 2>/dev/null | grep -a -c -E '^ZIF > Programming\.\.\. (OK|FAIL)\(' || true
 }
 
+# A runtime folder of its own: a console that runs elsewhere for the same account (another
+# test, another checkout) does not make this one end as a second copy.
+mkdir -p "$folder/runtime"
+chmod 700 "$folder/runtime"
 start_console() {  # $1: log file
   printf 'kolvar7100\n' >"$folder/password"
-  QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$bin/zorvcons" --workspace "$ws" --autorun demo \
+  XDG_RUNTIME_DIR="$folder/runtime" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$bin/zorvcons" --workspace "$ws" --autorun demo \
     --autorun-limit=900 <"$folder/password" >"$1" 2>&1 &
   console=$!
 }
