@@ -38,6 +38,10 @@ if [ -n "$seed" ]; then RANDOM=$seed; fi
 say() { echo "kill-test: $*"; }
 
 folder="$(mktemp -d /tmp/zorv-kill.XXXXXX)"
+# A single-instance guard of its own: another console of the same account on this machine
+# (a user's, or a second kill test beside this one) must not refuse these runs.
+mkdir -m 700 "$folder/run"
+export XDG_RUNTIME_DIR="$folder/run"
 ws="$folder/demo"
 console=0
 cleanup() {
@@ -66,13 +70,9 @@ log_results() {  # result lines of the program log
   cat "$ws"/logs/PGM-*.txt 2>/dev/null | grep -a -c -E '^ZIF > Programming\.\.\. (OK|FAIL)\(' || true
 }
 
-# A runtime folder of its own: a console that runs elsewhere for the same account (another
-# test, another checkout) does not make this one end as a second copy.
-mkdir -p "$folder/runtime"
-chmod 700 "$folder/runtime"
 start_console() {  # $1: log file
   printf 'kolvar7100\n' >"$folder/password"
-  XDG_RUNTIME_DIR="$folder/runtime" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$bin/zorvcons" --workspace "$ws" --autorun demo \
+  QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$bin/zorvcons" --workspace "$ws" --autorun demo \
     --autorun-limit=900 <"$folder/password" >"$1" 2>&1 &
   console=$!
 }

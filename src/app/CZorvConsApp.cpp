@@ -27,20 +27,20 @@ CZorvConsApp::~CZorvConsApp() { ExitInstance(); }
 bool CZorvConsApp::InitInstance() {
     QCoreApplication::setOrganizationName("Talmet Works");
     QCoreApplication::setApplicationName("ZorvCons");
-    frame_ = new CMainFrame();
-    view_ = new CZorvView(frame_);  // console construction
-    if (!view_->OnCreate()) return false;
-    frame_->setCentralWidget(view_);
-    frame_->show();  // the console is first shown
+    assembly_ = std::make_unique<app::Assembly>();
+    assembly_->Construct();  // console construction
+    if (!assembly_->CreateConsole()) return false;  // console window creation
+    CMainFrame* frame = assembly_->Frame();
+    frame->setCentralWidget(assembly_->View());
+    frame->show();  // the console is first shown
     return true;
 }
 
 void CZorvConsApp::ExitInstance() {
     // Qt never deletes a top-level window by itself: without this the console's release
     // order would not run at all.
-    delete frame_;
-    frame_ = nullptr;
-    view_ = nullptr;
+    if (assembly_) assembly_->Release();
+    assembly_.reset();
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "common/Messages.h"
-#include "egest/Egest.h"
 #include "line/InputScan.h"
 #include "line/IoTrace.h"
 #include "platform/Clock.h"
@@ -15,7 +14,6 @@
 #include "platform/TimerService.h"
 #include "platform/Trace.h"
 #include "settings/Keys.h"
-#include "supply/Supply.h"
 
 namespace {
 
@@ -32,11 +30,9 @@ unsigned HandleOf(const void* p) { return static_cast<unsigned>(reinterpret_cast
 CLiner::CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver,
                std::unique_ptr<CVoicePlayer> player)
     : console_(console),
-      card_(driver ? std::move(driver) : drivers::CreateIoDriver(), *this),
+      card_(driver ? std::move(driver) : drivers::CreateIoDriver(drivers::kDefaultIoDriver), *this),
       voice_(std::move(player)),
-      window_(*this),
-      supplyFactory_([] { return std::make_unique<CSupply>(); }),
-      egressFactory_([] { return std::make_unique<CEgest>(); }) {}
+      window_(*this) {}
 
 CLiner::~CLiner() {
     DestroyWindow();
@@ -88,15 +84,15 @@ int CLiner::Open() {
 
     voice_.LoadVoiceMapINI(programFolder_, settings::keys::VoiceFolder.Read());
 
-    supply_ = supplyFactory_();
-    supply_->Init(this);
-    if (!supply_->StartThread()) {
+    supply_ = supplyFactory_ ? supplyFactory_() : nullptr;
+    if (supply_) supply_->Init(this);
+    if (!supply_ || !supply_->StartThread()) {
         Err("can not start supplier!\r\n");
         return 0;
     }
-    egress_ = egressFactory_();
-    egress_->Init(this);
-    if (!egress_->StartThread()) {
+    egress_ = egressFactory_ ? egressFactory_() : nullptr;
+    if (egress_) egress_->Init(this);
+    if (!egress_ || !egress_->StartThread()) {
         Err("can not start egester!\r\n");
         return 0;
     }

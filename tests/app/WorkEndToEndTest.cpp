@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "WorkTestSupport.h"
+#include "app/LineAssembly.h"
 #include "app/console/ConsoleLink.h"
 #include "app/console/ProgrammingCycle.h"
 #include "app/console/SerialLink.h"
@@ -198,6 +199,7 @@ protected:
     // with the run's devices.
     void StartConsole() {
         logic->ReadRunningSettings();
+        app::AssembleLine(*logic, app::ReadLineChoice(settings::ProfileFile()));
         ASSERT_TRUE(logic->SimulatedCard());
         ASSERT_TRUE(logic->BindRemoteControl());
         logic->CreateProgrammerClient();
@@ -544,6 +546,7 @@ protected:
         const TestDialog project = MakeProject("CYC", 1);
 
         logic->ReadRunningSettings();
+        app::AssembleLine(*logic, app::ReadLineChoice(settings::ProfileFile()));
         EXPECT_TRUE(logic->BindRemoteControl());
         logic->CreateProgrammerClient();
         logic->CreateLineController();

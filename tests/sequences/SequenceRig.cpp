@@ -95,6 +95,7 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
     // The driver the INI setting [IO] Driver=sim chooses: the default simulated card.
     liner = std::make_unique<CLiner>(host, std::make_unique<drivers::CSimIoDriver>(), std::move(p));
     liner->SetProgramFolder(dir.string());
+    sequences::Install(*liner);
     host.Attach(liner.get(), machine.get());
     if (afterCreate) afterCreate();
 

@@ -82,7 +82,6 @@ void ConsoleLogic::RefreshBanner() {
 
 void ConsoleLogic::ReadRunningSettings() {
     running_ = settings::LoadRunningSettings();
-    simulatedCard_ = strcasecmp(settings::keys::IoDriver.Read().c_str(), "sim") == 0;
     insight_->ReadSettings();
 }
 
