@@ -103,11 +103,12 @@ std::string Assembly::TakeInstanceGuard() {
                               "; it was asked to come to the front");
         }
         case Outcome::Refused:
-            ui::ShowMessage(nullptr,
-                            "The console cannot make sure that it runs only once:\n\n" + guard_->Problem() +
-                                ".\n\nAnother user could start a second console beside this one. Have the "
-                                "administrator remove it, then start the console again.",
-                            QT_TRANSLATE_NOOP("MessageBox", "INSTANCE GUARD ERROR"), ui::Icon::Stop);
+            ui::ShowMessageOf(nullptr,
+                              QT_TRANSLATE_NOOP("MessageBox",
+                                                "The console cannot make sure that it runs only once:\n\n%1.\n\nAnother user "
+                                                "could start a second console beside this one. Have the "
+                                                "administrator remove it, then start the console again."),
+                              {guard_->Problem()}, QT_TRANSLATE_NOOP("MessageBox", "INSTANCE GUARD ERROR"), ui::Icon::Stop);
             EndProcess(CZorvView::kStartFailed, guard_->Problem() + ": the console does not start unguarded");
         case Outcome::Unguarded: break;
     }
@@ -129,12 +130,12 @@ void Assembly::ConnectDatabaseAndLogin() {
                                     : records::MissingDatabaseFile(connection);
     if (!missing.empty()) {
         const std::string workspace = Workspace();
-        ui::ShowMessage(nullptr,
-                        "The workspace " + workspace + " has no records database (" + missing +
-                            ").\n\nMake it once in the workspace with\n\n    cd " + workspace +
-                            "\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
-                            "(it asks for the administrator's password), then start the console again.",
-                        QT_TRANSLATE_NOOP("MessageBox", "No records database"), ui::Icon::Stop);
+        ui::ShowMessageOf(nullptr,
+                          QT_TRANSLATE_NOOP("MessageBox",
+                                            "The workspace %1 has no records database (%2).\n\nMake it once in the "
+                                            "workspace with\n\n    cd %1\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
+                                            "(it asks for the administrator's password), then start the console again."),
+                          {workspace, missing}, QT_TRANSLATE_NOOP("MessageBox", "No records database"), ui::Icon::Stop);
         EndProcess(CZorvView::kStartFailed, "no records database " + missing + " in the workspace " + workspace +
                                                 ": make it with zorv-provision (see zorv-provision --help)");
     }

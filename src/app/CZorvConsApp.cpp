@@ -100,10 +100,12 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
         if (HasDisplay()) {
             QApplication qapp(argc, argv);
             lang::Apply(lang::Choose("", QLocale::system()));
-            ui::ShowMessage(nullptr,
-                            "Cannot enter the workspace " + cl.workspace + ": " + why +
-                                ".\n\nThe operator's account must be in the group zorv (adduser NAME zorv, "
-                                "then log in again) and the folder must exist.",
+            ui::ShowMessageOf(nullptr,
+                              QT_TRANSLATE_NOOP("MessageBox",
+                                                "Cannot enter the workspace %1: %2.\n\nThe operator's account must be in "
+                                                "the group zorv (adduser NAME zorv, then log in again) and the folder "
+                                                "must exist."),
+                              {cl.workspace, why},
                             QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Stop);
         }
         return 1;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/CMainFrame.h"
+#include "app/ConsoleTexts.h"
 #include "app/StateBanner.h"
 #include "records/ui/WorkReportDialog.h"
 #include "app/StartupWindow.h"
@@ -260,7 +261,7 @@ void CZorvView::SetTubeBarKind(int tube, int32_t kind) {
 }
 
 void CZorvView::SetupProgress(const std::string& caption, int16_t maximum) {
-    progress_->SetCaption(Q(caption));
+    progress_->SetCaption(app::ConsoleTexts::Shown(caption));
     progress_->SetRange(0, maximum);
 }
 
@@ -320,12 +321,17 @@ void CZorvView::SetLed(Led led, bool lit) {
     else activityLed_->SetLed(CLed::LED_GREEN, state, CLed::LED_ROUND);
 }
 
-void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(title)); }
+// The logic's texts in the operator's language.
+void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(app::ConsoleTexts::Shown(title)); }
 
-void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
-void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
-void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(Q(text)); }
-void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
+void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(app::ConsoleTexts::Shown(notice)); }
+void CZorvView::SetStatusFigures(const std::string& figures) {
+    frame_->SetStatusFigures(app::ConsoleTexts::Shown(figures));
+}
+void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(app::ConsoleTexts::Shown(text)); }
+void CZorvView::SetStatusWarnings(const std::string& warnings) {
+    frame_->SetStatusWarnings(app::ConsoleTexts::Shown(warnings));
+}
 
 void CZorvView::ShowBanner(const console::BannerState& banner) {
     if (banner_) banner_->Show(banner);

@@ -144,12 +144,54 @@ void CLiner::DestroyWindow() {
     }
 }
 
+namespace {
+// The scan's word to the line controller's own window about the input reads.
+constexpr uint32_t kInputsLostMsg = msg::WM_USER + 0x7A0;
+constexpr uint32_t kInputsBackMsg = msg::WM_USER + 0x7A1;
+// A read that fails now and then leaves the image a scan old; 20 scans in a row (the time
+// a switch must be held) mean the card no longer tells the line what the machine does.
+constexpr int kLostAfterScans = 20;
+}  // namespace
+
 intptr_t CLiner::CWindow::OnMessage(const platform::Message& m) {
     if (m.id == msg::WM_TIMER && m.wParam == msg::PACE_TIMER)
         liner_.OnPaceTimer();
     else if (m.id == msg::WMU_LINER_RESET)
         liner_.initCountdown_.store(kInitTicks);
+    else if (m.id == kInputsLostMsg)
+        liner_.OnInputsLost();
+    else if (m.id == kInputsBackMsg)
+        liner_.OnInputsBack();
     return 0;
+}
+
+void CLiner::WatchInputReads(const line::TickResult& r) {
+    const int failed = failedScans_.load(std::memory_order_relaxed);
+    if (r.failed) {
+        if (failed < kLostAfterScans) {
+            failedScans_.store(failed + 1, std::memory_order_relaxed);
+            if (failed + 1 == kLostAfterScans) Post(&window_, kInputsLostMsg);
+        }
+    } else if (failed > 0) {
+        if (failed >= kLostAfterScans) Post(&window_, kInputsBackMsg);
+        failedScans_.store(0, std::memory_order_relaxed);
+    }
+}
+
+void CLiner::OnInputsLost() {
+    inputsLost_.store(true);
+    Err(card_.ReadErrorText());
+    if (AnyBusy()) {
+        Alm("Inputs of the I/O card cannot be read: the line stops.\r\n");
+        StopWithAlarm(0);
+    } else {
+        Alm("Inputs of the I/O card cannot be read.\r\n");
+    }
+}
+
+void CLiner::OnInputsBack() {
+    inputsLost_.store(false);
+    Log("Inputs of the I/O card are read again.\r\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -188,7 +230,8 @@ void CLiner::ScanOnEvents() {
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
     // On the simulated clock the ticks that would only count down (or, settled, do
     // nothing) while the inputs stay the same are passed.
-    scanEvents_[SCAN_TICK].SetIdleCheck([this, &s] { return line::QuietTicksNow(card_, s); },
+    // While reads fail, every tick counts towards the loss or its end.
+    scanEvents_[SCAN_TICK].SetIdleCheck([this, &s] { return failedScans_.load() > 0 ? 0 : line::QuietTicksNow(card_, s); },
                                         [&s](int64_t n) { line::PassQuietTicks(s, n); });
     for (;;) {
         const int i = platform::WaitAny(evs, kScanEvents);
@@ -201,6 +244,7 @@ void CLiner::ScanOnEvents() {
         if (i == SCAN_TICK) {
             const line::TickResult r = line::ScanOnce(card_, s, inlets_);
             RecordTick(r);
+            WatchInputReads(r);
             for (int d = 0; d < 3; ++d)
                 if (r.fired & (1u << d)) scanEvents_[kFireEvent[d]].Set();
         } else {
@@ -222,6 +266,7 @@ void CLiner::ScanOnOwnWait() {
         if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->AddNs(lateNs);
         const line::TickResult r = line::ScanOnce(card_, s, inlets_);
         RecordTick(r);
+        WatchInputReads(r);
         for (int d = 2; d >= 0; --d)
             if (r.fired & (1u << d)) OnScanEvent(kFireEvent[d]);
     }
@@ -356,6 +401,11 @@ int CLiner::StartOrPause() {
         flags_.fetch_or(LF_STOPPED);
         state_.store(LINE_STOP);
         return 1;
+    }
+    if (inputsLost_.load()) {  // a run would act on inputs of the past
+        Alm("Inputs of the I/O card cannot be read: start refused.\r\n");
+        SetBuzzer(1, true);
+        return 0;
     }
     DistributeTimings();
     if (RefusedForEmergency()) return 0;

@@ -193,6 +193,12 @@ private:
     // A switch that the scan found held: SCAN_INPUT_HOME, SCAN_EMER or SCAN_RUN.
     void OnScanEvent(int i);
     void RecordTick(const line::TickResult& r);
+    // Counts the scans in a row whose input read failed; tells the window when the inputs
+    // are lost (kLostAfterScans of them) and when they are read again. Scan thread only.
+    void WatchInputReads(const line::TickResult& r);
+    // On the user-interface thread: the line must not run on inputs it cannot read.
+    void OnInputsLost();
+    void OnInputsBack();
     void Pace();
     void SetRunBoth(bool run);
     void EndOfRun();
@@ -232,6 +238,8 @@ private:
     platform::UiSender scanSender_;
     bool priorityLogged_ = false;  // the scan thread's priority is logged at the first start
     std::atomic<bool> scanStop_{false};  // the scan's own wait ends (real time)
+    std::atomic<int> failedScans_{0};      // scans in a row with a failed input read (scan thread)
+    std::atomic<bool> inputsLost_{false};  // set while the inputs cannot be read (UI thread)
     std::atomic<platform::LatenessHistogram*> scanLateness_{nullptr};
 
     uint32_t resolution_ = 0;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../RealWait.h"
 #include "CycleTestSupport.h"
 #include "programmer/RemoteLink.h"
 #include "tests/programmer/LinkFixture.h"
@@ -54,13 +55,7 @@ protected:
     // Handles the console's messages (the lines the library's thread sends) until pred
     // holds, in real time, at most ms.
     bool WaitReal(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            queue->ProcessPending();
-            if (pred()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return testwait::WaitReal(pred, ms, [this] { queue->ProcessPending(); });
     }
     bool Connected() { return logic && logic->Link().Library().ServerHasConnectedClient() != 0; }
     bool HasLog(const std::string& text) const { return form.Find(text) >= 0; }

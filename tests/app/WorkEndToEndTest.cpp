@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../RealWait.h"
 #include "WorkTestSupport.h"
 #include "app/LineAssembly.h"
 #include "app/console/ConsoleLink.h"
@@ -81,13 +82,7 @@ protected:
 
     // Handles the console's messages until pred holds, in real time, at most ms.
     bool WaitReal(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            queue->ProcessPending();
-            if (pred()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return testwait::WaitReal(pred, ms, [this] { queue->ProcessPending(); });
     }
     // The console waits for the programmer: a load result or an operation result.
     bool WaitingForTheProgrammer() {

@@ -56,6 +56,15 @@ void ConsoleLogicTest::UseDatabase() {
     logic->SetQuery(query.get());
 }
 
+void ConsoleLogicTest::UseDatabase(const std::string& serverConnection) {
+    connection = serverConnection;
+    std::string message;
+    query = std::make_unique<records::CQuery>();
+    ASSERT_EQ(query->Connect(connection), 1);
+    ASSERT_EQ(provision::CreateSchema(*query, nullptr, message), provision::Result::Created) << message;
+    logic->SetQuery(query.get());
+}
+
 ReportRow ConsoleLogicTest::Row(const std::string& device, const std::string& eprjFile, const std::string& date) {
     // A connection of its own, as the work report browser would read it.
     records::CQuery q;

@@ -39,7 +39,9 @@ void LineFixture::TearDown() {
 void LineFixture::Create() {
     auto p = std::make_unique<CRecordingPlayer>();
     player = p.get();
-    liner = std::make_unique<CLiner>(host, std::make_unique<drivers::CSimIoDriver>(devices), std::move(p));
+    auto d = std::make_unique<drivers::CSimIoDriver>(devices);
+    driver = d.get();
+    liner = std::make_unique<CLiner>(host, std::move(d), std::move(p));
     liner->SetProgramFolder(dir.string());
     liner->SetSequencerFactories(
         [this] {
