@@ -202,41 +202,24 @@ void AutoRun::PressStart() {
     if (auto* start = dynamic_cast<QAbstractButton*>(view_->Control(IDC_START))) start->click();
 }
 
-namespace autorun {
-
-RunAction NextRunAction(const RunSight& s) {
-    if (s.state & LINE_RUN) return RunAction::Running;
-    if ((s.state & LINE_READY) && s.ran) return RunAction::Finish;
-    if (!(s.state & (LINE_STOP | LINE_EMERGENCY)) || !s.ran) return RunAction::Wait;
-    if (s.tubeEndPressed) return RunAction::Wait;  // the second START is on its way
-    if (!s.queueAlarm || (s.state & LINE_EMERGENCY)) return RunAction::Fail;
-    // The alarm's stop shows before the sequencers have come to rest. A Start before that
-    // pauses the line again (the line controller's rule), and nothing would start it then.
-    if (s.sequencerBusy) return RunAction::Wait;
-    return RunAction::TubeEndAndStart;
-}
-
-}  // namespace autorun
-
 // The run: when the queue alarm has stopped the machine, TUBE END and START end it; when
 // the line controller is ready again, the run has ended.
 void AutoRun::StepRun() {
-    const LineStatus& line = view_->Logic().Line();
-    autorun::RunSight sight;
-    sight.state = line.State();
-    sight.ran = ran_;
-    sight.tubeEndPressed = step_ == Step::TubeEnd;
-    sight.queueAlarm = queueAlarm_;
-    sight.sequencerBusy = line.SequencerBusy();
-    switch (autorun::NextRunAction(sight)) {
-        case autorun::RunAction::Wait: return;
-        case autorun::RunAction::Running:
-            ran_ = true;
-            if (step_ == Step::Start) step_ = Step::Run;
-            return;
-        case autorun::RunAction::Finish: Finish(); return;
-        case autorun::RunAction::Fail: Fail("the machine stopped with an alarm"); return;
-        case autorun::RunAction::TubeEndAndStart: break;
+    const int32_t state = view_->Logic().Line().State();
+    if (state & LINE_RUN) {
+        ran_ = true;
+        if (step_ == Step::Start) step_ = Step::Run;
+        return;
+    }
+    if ((state & LINE_READY) && ran_) {
+        Finish();
+        return;
+    }
+    if (!(state & (LINE_STOP | LINE_EMERGENCY)) || !ran_) return;
+    if (step_ == Step::TubeEnd) return;  // the second START is on its way
+    if (!queueAlarm_ || (state & LINE_EMERGENCY)) {
+        Fail("the machine stopped with an alarm");
+        return;
     }
     Say("the input tube is used up: TUBE END, then START");
     step_ = Step::TubeEnd;

@@ -13,26 +13,10 @@
 // within the time limit (real time: the demo runs on the program clock).
 #include <QObject>
 #include <QTimer>
-#include <cstdint>
 #include <memory>
 #include <string>
 
 class CZorvView;
-
-namespace autorun {
-
-// What the run sees of the line on a tick while it runs, and what it does then.
-struct RunSight {
-    int32_t state = 0;            // the line controller's state (LINE_*)
-    bool ran = false;             // the line was seen running
-    bool tubeEndPressed = false;  // TUBE END and START have been pressed for the empty tube
-    bool queueAlarm = false;      // the queue alarm's line was seen since the last START
-    bool sequencerBusy = false;   // a sequencer has not come to rest yet
-};
-enum class RunAction { Wait, Running, Finish, Fail, TubeEndAndStart };
-RunAction NextRunAction(const RunSight& s);
-
-}  // namespace autorun
 
 class AutoRun : public QObject {
 public:

@@ -73,9 +73,6 @@ public:
     platform::MessageTarget* Window() { return &window_; }
 
     // Commands of the console.
-    // A sequencer busy with a step (after a stop too, until it has come to rest): a Start
-    // then pauses instead of running.
-    bool AnyBusy() const;
     int StartOrPause();
     void Run();
     void UserEmergency();
@@ -200,6 +197,7 @@ private:
     void OnInputsLost();
     void OnInputsBack();
     void Pace();
+    bool AnyBusy() const;
     void SetRunBoth(bool run);
     void EndOfRun();
     // Start refused while EMER. is held or the console's Emergency button is checked

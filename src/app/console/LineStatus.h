@@ -23,9 +23,6 @@ public:
     // controller they do nothing and StartOrPause refuses.
     // 1 when the line was started, paused or its egress sequence resumed, 0 when refused.
     virtual int StartOrPause() { return 0; }
-    // A sequencer is still busy with a step, also for a moment after the line has stopped:
-    // a Start now pauses the line instead of running it.
-    virtual bool SequencerBusy() const { return false; }
     virtual void UserEmergency() {}
     virtual void ToggleInputHome() {}
     virtual void StopWithAlarm(int /*voice*/) {}

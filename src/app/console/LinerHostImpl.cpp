@@ -23,7 +23,6 @@ public:
     bool GetInput(int bit) const override { return liner_.GetInput(bit) != 0; }
     void SetFlags(uint32_t mask, bool on) override { liner_.SetFlags(mask, on); }
     int StartOrPause() override { return liner_.StartOrPause(); }
-    bool SequencerBusy() const override { return liner_.AnyBusy(); }
     void UserEmergency() override { liner_.UserEmergency(); }
     void ToggleInputHome() override { liner_.ToggleInputHome(); }
     void StopWithAlarm(int voice) override { liner_.StopWithAlarm(voice); }
