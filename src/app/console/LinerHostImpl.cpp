@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "egest/Egest.h"
 #include "line/Liner.h"
+#include "platform/Trace.h"
 #include "supply/Supply.h"
 
 namespace {
@@ -185,6 +186,9 @@ int32_t CLinerHostImpl::GetZifState() {
 }
 
 void CLinerHostImpl::SetZifState(int32_t state) {
+    // On the line's thread: with the trace of the state taken (ProgrammingCycle), a timed
+    // trace shows how long the hand-off to the console takes.
+    platform::Tracef("CONSOLE >> socket state %d from the line\r\n", static_cast<int>(state));
     OnUi([&] {
         console_.SetZifState(state);
         console_.OnZifHandOff(state);
