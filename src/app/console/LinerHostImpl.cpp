@@ -11,8 +11,15 @@
 #include "supply/Supply.h"
 
 namespace {
-// A function sent to the user-interface thread (lParam: std::function<void()>*).
+// A function sent to the user-interface thread. It lives on the sender's stack, so it may
+// only be sent (the sender waits), never posted: SentMessage says so to the queue.
 constexpr uint32_t kInvoke = msg::WM_USER + 0x7F4;
+platform::SentMessage InvokeMessage(const std::function<void()>& call) {
+    return {{kInvoke, 0, reinterpret_cast<intptr_t>(&call)}};
+}
+const std::function<void()>* ReadInvoke(const platform::Message& m) {
+    return m.id == kInvoke ? reinterpret_cast<const std::function<void()>*>(m.lParam) : nullptr;
+}
 }  // namespace
 
 // The line controller as the console sees it. Tubes are numbered 1 (pass) and 2 (fail)
@@ -100,7 +107,8 @@ intptr_t CLinerHostImpl::Relay::OnMessage(const platform::Message& m) {
 }
 
 intptr_t CLinerHostImpl::Invoker::OnMessage(const platform::Message& m) {
-    if (m.id == kInvoke && m.lParam && !host_.Closing()) (*reinterpret_cast<const std::function<void()>*>(m.lParam))();
+    const std::function<void()>* call = ReadInvoke(m);
+    if (call && !host_.Closing()) (*call)();
     return 0;
 }
 
@@ -117,7 +125,7 @@ bool CLinerHostImpl::OnUi(const std::function<void()>& fn) {
         fn();
         ran = true;
     };
-    q->Send(&invoker_, kInvoke, 0, reinterpret_cast<intptr_t>(&call));
+    q->Send(&invoker_, InvokeMessage(call));
     return ran;
 }
 
