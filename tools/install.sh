@@ -9,13 +9,14 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ninja-build ccache
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
-  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev
   postgresql postgresql-client
   libsodium-dev libsdl2-dev libcomedi-dev
+  mosquitto mosquitto-clients libmosquitto-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation
-  fonts-nanum qt6-qpa-plugins
+  fonts-nanum qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   lintian dpkg-dev file adduser man-db
 )
 

@@ -124,7 +124,7 @@ set +e
 as_operator "${accounts[1]}" zorv-provision >/dev/null 2>&1
 code=$?
 set -e
-[ "$code" = 2 ] || fail "zorv-provision as ${accounts[1]} ended with $code, not 2 (the tables exist)"
+[ "$code" = 4 ] || fail "zorv-provision as ${accounts[1]} ended with $code, not 4 (the tables exist)"
 say "two operators of the group zorv share the database that one of them provisioned"
 
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get purge -y -qq zorvcons >/dev/null

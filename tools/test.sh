@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core on the simulated clock, the Qt forms
-# offscreen, the database layer against SQLite and a throw-away PostgreSQL server.
+# offscreen, the database layer against SQLite and a throw-away PostgreSQL server, the live
+# feed against throw-away mosquitto brokers.
 #
 #   tools/test.sh [build folder]              # ./build by default
 #   tools/test.sh --sanitize [build folder]   # AddressSanitizer and UBSan, ./build-asan
@@ -65,8 +66,22 @@ if [ -x "$top/tools/start-postgres.sh" ] && [ -z "${ZORV_TEST_PG:-}" ]; then
     echo "test: PostgreSQL could not be started; its cases will be skipped" >&2
   fi
 fi
-# Stops this run's server only (ZORV_PG_DIR from the start script).
-stop_pg() { [ "$pg_started" = 1 ] && "$top/tools/stop-postgres.sh" >/dev/null 2>&1 || true; }
-trap stop_pg EXIT
+# A throw-away MQTT broker for the live feed's cases that read a whole console run; the
+# feed's other cases start brokers of their own. Without mosquitto those cases are skipped.
+mqtt_started=0
+if [ -x "$top/tools/start-mosquitto.sh" ] && [ -z "${ZORV_TEST_MQTT:-}" ]; then
+  if mqtt_env="$("$top/tools/start-mosquitto.sh")"; then
+    eval "$mqtt_env"
+    mqtt_started=1
+  else
+    echo "test: mosquitto could not be started; its cases will be skipped" >&2
+  fi
+fi
+# Stops this run's server and broker only (ZORV_PG_DIR, ZORV_MQTT_DIR from the start scripts).
+stop_servers() {
+  [ "$pg_started" = 1 ] && "$top/tools/stop-postgres.sh" >/dev/null 2>&1 || true
+  [ "$mqtt_started" = 1 ] && "$top/tools/stop-mosquitto.sh" >/dev/null 2>&1 || true
+}
+trap stop_servers EXIT
 
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 900 "${ctest_args[@]}"

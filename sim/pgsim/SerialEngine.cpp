@@ -39,7 +39,7 @@ SerialEngine::SerialEngine(const Options& o, Counts& counts, Outcomes& outcomes,
       faultLeft_(o.serialFaultCount) {
     counts_.Register({"programframes", "accepted", "refused", "malformed", "ignored",
                       "statusframes", "positive", "negative", "resent", "unanswered", "superseded",
-                      "noise", "good", "fail", "hwerror"});
+                      "noise", "good", "fail", "hwerror", "faults"});
     connect(&stepTimer_, &QTimer::timeout, this, &SerialEngine::Step);
     pairTimer_.setSingleShot(true);
     connect(&pairTimer_, &QTimer::timeout, this, [this] {
@@ -257,9 +257,11 @@ void SerialEngine::SendBytes(const std::string& bytes) {
 // The configured fault strikes this time: always, or while its count lasts.
 bool SerialEngine::Strikes(SerialFault fault) {
     if (o_.serialFault != fault) return false;
-    if (o_.serialFaultCount == 0) return true;
-    if (faultLeft_ <= 0) return false;
-    --faultLeft_;
+    if (o_.serialFaultCount != 0) {
+        if (faultLeft_ <= 0) return false;
+        --faultLeft_;
+    }
+    counts_.Add("faults");  // a test driver tells an injected silence from a slow answer by it
     return true;
 }
 

@@ -9,7 +9,7 @@
 
 AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     setObjectName("AboutDialog");
-    setWindowTitle("About ZorvCons");
+    setWindowTitle(tr("About ZorvCons"));
     auto* lay = new QVBoxLayout(this);
     auto* logo = new QLabel(this);
     logo->setPixmap(formstyle::LoadPicture(console::PIC_LOGO));

@@ -52,24 +52,12 @@ void Click(QWidget* parent, const char* name) {
 
 }  // namespace
 
-std::unique_ptr<AutoRun> AutoRun::FromArguments(int argc, char** argv) {
-    std::string id;
-    bool wanted = false;
-    int limit = kDefaultLimitSeconds;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--autorun") == 0 && i + 1 < argc) {
-            wanted = true;
-            id = argv[++i];
-        } else if (std::strncmp(argv[i], "--autorun-limit=", 16) == 0) {
-            limit = std::max(1, std::atoi(argv[i] + 16));
-        }
-    }
-    if (!wanted) return nullptr;
+std::unique_ptr<AutoRun> AutoRun::WithPasswordFromInput(std::string id, int limitSeconds) {
     // Straight from the descriptor: no stream buffer keeps the line. The one buffer moves
     // on into the run, which wipes it after the login.
     std::string password;
     secret::ReadLine(STDIN_FILENO, password, kPasswordLineBytes);
-    return std::make_unique<AutoRun>(std::move(id), std::move(password), limit);
+    return std::make_unique<AutoRun>(std::move(id), std::move(password), std::max(1, limitSeconds));
 }
 
 AutoRun::AutoRun(std::string id, std::string password, int limitSeconds)
@@ -100,10 +88,11 @@ void AutoRun::Begin() {
         return ui::Answer::Ok;
     });
     SetLogTap([this](const std::string& text) { OnLogLine(text); });
-    // An early end of the console (no database, a failed start) is no finished run.
-    SetEndProcessHook([](int code) {
-        std::fprintf(stdout, "autorun: the console ended before the run was done (code %d)\n", code);
-        std::fflush(stdout);
+    // An early end of the console (another copy runs, no database, a failed start) is no
+    // finished run; its reason is the run's.
+    SetEndProcessHook([this](int code, const std::string& reason) {
+        Say(reason.empty() ? "the console ended before the run was done (code " + std::to_string(code) + ")"
+                           : "failed: " + reason);
         std::fflush(stderr);
         ::_exit(code != 0 ? code : kFailed);
     });

@@ -8,9 +8,9 @@
 // console is echoed on standard output as it comes.
 //
 // Exit code: 0 when devices were counted and the run ended; kFailed when the login failed,
-// the console ended early, nothing was counted, an alarm other than the queue alarm stopped
-// the machine, or the run did not end within the time limit (real time: the demo runs on
-// the program clock).
+// the console ended early (another copy runs, ...: its reason is said), nothing was
+// counted, an alarm other than the queue alarm stopped the machine, or the run did not end
+// within the time limit (real time: the demo runs on the program clock).
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -21,11 +21,10 @@ class CZorvView;
 class AutoRun : public QObject {
 public:
     static constexpr int kFailed = 3;
-    static constexpr int kDefaultLimitSeconds = 600;
 
-    // From the command line: "--autorun ID" (and "--autorun-limit SECONDS"); null when the
-    // option is not given. The password is the first line of standard input.
-    static std::unique_ptr<AutoRun> FromArguments(int argc, char** argv);
+    // For "--autorun ID" (and "--autorun-limit=SECONDS"): the password is the first line
+    // of standard input.
+    static std::unique_ptr<AutoRun> WithPasswordFromInput(std::string id, int limitSeconds);
 
     AutoRun(std::string id, std::string password, int limitSeconds);
     ~AutoRun() override;

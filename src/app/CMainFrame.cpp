@@ -17,10 +17,13 @@
 
 #include "app/AboutDialog.h"
 #include "app/CZorvView.h"
+#include "app/ConsoleKeys.h"
+#include "app/HelpWindow.h"
 #include "app/FormStyle.h"
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
+#include "widgets/ScreenFit.h"
 
 using namespace console;
 
@@ -75,8 +78,8 @@ CMainFrame::~CMainFrame() {
     logic_ = nullptr;
 }
 
-QAction* CMainFrame::AddMenuEntry(QMenu* menu, const char* text, uint32_t id) {
-    QAction* a = menu->addAction(QString::fromUtf8(text));
+QAction* CMainFrame::AddMenuEntry(QMenu* menu, const QString& text, uint32_t id) {
+    QAction* a = menu->addAction(text);
     a->setData(id);
     a->setEnabled(false);  // both command groups are clear at creation
     connect(a, &QAction::triggered, this, [this, id] { Command(id); });
@@ -86,39 +89,46 @@ QAction* CMainFrame::AddMenuEntry(QMenu* menu, const char* text, uint32_t id) {
 
 void CMainFrame::BuildMenu() {
     QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu("&File");
-    AddMenuEntry(file, "Load &Project...", ID_LOAD_PROJECT);
-    AddMenuEntry(file, "Work &report...", ID_WORK_REPORT);
+    QMenu* file = bar->addMenu(tr("&File"));
+    AddMenuEntry(file, tr("Load &Project..."), ID_LOAD_PROJECT);
+    AddMenuEntry(file, tr("Work &report..."), ID_WORK_REPORT);
 
-    QMenu* handler = bar->addMenu("H&andler");
-    AddMenuEntry(handler, "General &options...\tAlt+S", ID_GENERAL_OPTIONS);
-    AddMenuEntry(handler, "&Setup...\tAlt+L", ID_SETUP);
+    QMenu* handler = bar->addMenu(tr("H&andler"));
+    AddMenuEntry(handler, tr("General &options...\tAlt+S"), ID_GENERAL_OPTIONS);
+    AddMenuEntry(handler, tr("&Setup...\tAlt+L"), ID_SETUP);
     handler->addSeparator();
-    AddMenuEntry(handler, "&Manual && I/O...\tAlt+T", ID_MANUAL_IO);
+    AddMenuEntry(handler, tr("&Manual && I/O...\tAlt+T"), ID_MANUAL_IO);
     handler->addSeparator();
-    QMenu* reset = handler->addMenu("Reset");
-    AddMenuEntry(reset, "&Programmer", ID_RESET_PROGRAMMER);
-    AddMenuEntry(reset, "&Handler", ID_RESET_HANDLER);
+    QMenu* reset = handler->addMenu(tr("Reset"));
+    AddMenuEntry(reset, tr("&Programmer"), ID_RESET_PROGRAMMER);
+    AddMenuEntry(reset, tr("&Handler"), ID_RESET_HANDLER);
 
-    QMenu* view = bar->addMenu("&View");
-    AddMenuEntry(view, "&Show PG4UW", ID_SHOW_PG);
-    AddMenuEntry(view, "&Hide PG4UW", ID_HIDE_PG);
+    QMenu* view = bar->addMenu(tr("&View"));
+    AddMenuEntry(view, tr("&Show PG4UW"), ID_SHOW_PG);
+    AddMenuEntry(view, tr("&Hide PG4UW"), ID_HIDE_PG);
     view->addSeparator();
-    QMenu* pg = view->addMenu("PG4UW");
-    AddMenuEntry(pg, "&Connect PG4UW", ID_CONNECT_PG);
-    AddMenuEntry(pg, "&Disconnect PG4UW", ID_DISCONNECT_PG);
+    QMenu* pg = view->addMenu(tr("PG4UW"));
+    AddMenuEntry(pg, tr("&Connect PG4UW"), ID_CONNECT_PG);
+    AddMenuEntry(pg, tr("&Disconnect PG4UW"), ID_DISCONNECT_PG);
 
-    QAction* about = bar->addAction("&About");
+    QAction* about = bar->addAction(tr("&About"));
     about->setData(ID_APP_ABOUT);
     connect(about, &QAction::triggered, this, [this] { Command(ID_APP_ABOUT); });
     menuActions_[ID_APP_ABOUT] = about;
+    // Beside About: the alarms with their cause and remedy, and the keys.
+    QAction* help = bar->addAction(app::ConsoleKeys::Translated(QT_TRANSLATE_NOOP("ConsoleKeys", "&Help")));
+    help->setObjectName("helpAction");
+    help->setShortcut(app::ConsoleKeys::HelpKey());
+    help->setShortcutContext(Qt::ApplicationShortcut);
+    help->setAutoRepeat(false);
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(); });
 
     for (QMenu* m : {file, handler, reset, view, pg})
         connect(m, &QMenu::aboutToShow, this, [this, m] { OnMenuOpening(m); });
 }
 
 void CMainFrame::BuildToolBar() {
-    toolBar_ = addToolBar("Standard");
+    toolBar_ = addToolBar(tr("Standard"));
     toolBar_->setObjectName("toolBar");
     toolBar_->setMovable(true);  // the gripper
     toolBar_->setFloatable(false);
@@ -138,10 +148,10 @@ void CMainFrame::BuildToolBar() {
         const char* accel;
     };
     const Button buttons[] = {
-        {ID_LOAD_PROJECT, 0, "Load project", nullptr}, {ID_SETUP, 1, "Tube length and target setup", "Alt+L"},
-        {ID_WORK_REPORT, 2, "Work report", nullptr},   {0, -1, nullptr, nullptr},
-        {ID_MANUAL_IO, 3, "Manual I/O", "Alt+T"},      {ID_GENERAL_OPTIONS, 4, "General options", "Alt+S"},
-        {0, -1, nullptr, nullptr},                     {ID_APP_ABOUT, 5, "About", nullptr},
+        {ID_LOAD_PROJECT, 0, QT_TR_NOOP("Load project"), nullptr}, {ID_SETUP, 1, QT_TR_NOOP("Tube length and target setup"), "Alt+L"},
+        {ID_WORK_REPORT, 2, QT_TR_NOOP("Work report"), nullptr},   {0, -1, nullptr, nullptr},
+        {ID_MANUAL_IO, 3, QT_TR_NOOP("Manual I/O"), "Alt+T"},      {ID_GENERAL_OPTIONS, 4, QT_TR_NOOP("General options"), "Alt+S"},
+        {0, -1, nullptr, nullptr},                     {ID_APP_ABOUT, 5, QT_TR_NOOP("About"), nullptr},
     };
     for (const Button& b : buttons) {
         if (b.picture < 0) {
@@ -153,8 +163,8 @@ void CMainFrame::BuildToolBar() {
         icon.addPixmap(normal.copy(cell), QIcon::Normal);
         icon.addPixmap(hot.copy(cell), QIcon::Active);
         icon.addPixmap(disabled.copy(cell), QIcon::Disabled);
-        QAction* a = toolBar_->addAction(icon, b.tip);
-        a->setToolTip(b.tip);
+        QAction* a = toolBar_->addAction(icon, tr(b.tip));
+        a->setToolTip(tr(b.tip));
         a->setData(b.id);
         // The accelerators share the tool bar's enabling rules.
         if (b.accel) a->setShortcut(QKeySequence(b.accel));
@@ -258,19 +268,17 @@ void CMainFrame::ShowAbout() {
     dlg.exec();
 }
 
+void CMainFrame::ShowHelp() {
+    if (!help_) help_ = new app::HelpWindow(this);
+    help_->ShowFor(logic_ ? logic_->Banner().alarm : std::string());
+}
+
 void CMainFrame::FitToForm() {
     QSize fit = sizeHint().expandedTo(QSize(std::min(screenWidth_, 1024), 740));
     if (QScreen* s = screen()) {
         // The window manager's frame comes on top of the client size.
         const QRect available = s->availableGeometry();
-        QSize decoration = frameGeometry().size() - geometry().size();
-        if (decoration.isEmpty()) {
-            // Before the window manager has framed the window its frame is not known yet:
-            // leave room for a title bar and borders, or the title goes off the screen.
-            const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-            decoration = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
-        }
-        fit = fit.boundedTo(available.size() - decoration);
+        fit = fit.boundedTo(available.size() - ui::WindowDecoration(this));
         if (!available.contains(frameGeometry().topLeft())) move(available.topLeft());
     }
     setFixedSize(fit.expandedTo(minimumSizeHint()));

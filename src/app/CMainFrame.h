@@ -3,6 +3,7 @@
 // operator's only way out), holding the console form. It carries the menu, the flat tool
 // bar and the status bar; their commands go to the console's logic, which also says
 // which of them are enabled.
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <map>
 
@@ -13,8 +14,13 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
+namespace app {
+class HelpWindow;
+}
 
 class CMainFrame : public QMainWindow, public platform::MessageTarget {
+    Q_DECLARE_TR_FUNCTIONS(CMainFrame)
+
 public:
     static constexpr const char* kTitle = ConsoleLogic::kTitle;
     // Posted by the instance guard when a later start asks this one to come to the front.
@@ -54,6 +60,8 @@ public:
     QAction* MenuAction(uint32_t id) const;
     QAction* ToolAction(uint32_t id) const;
     QToolBar* ToolBar() const { return toolBar_; }
+    // The Help window once it has been opened (null before).
+    app::HelpWindow* HelpWindow() const { return help_; }
 
     intptr_t OnMessage(const platform::Message& m) override;
 
@@ -65,10 +73,12 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildStatusBar();
-    QAction* AddMenuEntry(QMenu* menu, const char* text, uint32_t id);
+    QAction* AddMenuEntry(QMenu* menu, const QString& text, uint32_t id);
     void OnMenuOpening(QMenu* menu);
     void Command(uint32_t id);
     void ShowAbout();
+    // The Help window, made at its first call; its alarm table shows the alarm that stands.
+    void ShowHelp();
 
     int screenWidth_ = 1024;
     int screenHeight_ = 768;
@@ -80,5 +90,6 @@ private:
     QLabel* notice_ = nullptr;
     QLabel* figures_ = nullptr;
     QLabel* warnings_ = nullptr;
-    QString idleText_ = "Ready";
+    app::HelpWindow* help_ = nullptr;
+    QString idleText_ = tr("Ready");
 };

@@ -11,9 +11,12 @@
 
 #include "app/AutoRun.h"
 #include "app/CMainFrame.h"
+#include "app/CommandLine.h"
+#include "app/Language.h"
 #include "common/Version.h"
 #include "app/CZorvView.h"
 #include "platform/EndSignals.h"
+#include "platform/QtMessages.h"
 #include "platform/QtUiAdapter.h"
 #include "platform/Trace.h"
 #include "platform/UiQueue.h"
@@ -42,9 +45,11 @@ void CZorvConsApp::ExitInstance() {
 
 namespace {
 
+constexpr int kWrongUsage = 2;
+
 const char* const kUsage =
     "usage: zorvcons [--workspace DIR] [--trace[=FILE]] [--autorun ID [--autorun-limit=SECONDS]]\n"
-    "                [Qt options]\n"
+    "                [Qt options: -platform NAME, -style NAME, ...]\n"
     "\n"
     "The Kolvar7100 handler console. It runs in its workspace: the working directory, or DIR\n"
     "with --workspace. The workspace holds ZorvCons.ini, the records database DB/ZorvCons.db\n"
@@ -57,8 +62,9 @@ const char* const kUsage =
     "  --help                 this text\n"
     "  --version              the version\n"
     "\n"
-    "Exit codes: 0 after Exit, a signal or a cancelled login; 1 when the start fails;\n"
-    "3 when an unattended run fails.\n";
+    "Exit codes: 0 after Exit, a signal, a cancelled login or for a second copy (the first\n"
+    "comes to the front); 1 when the start fails; 2 for a wrong command line (an unknown\n"
+    "option, a missing value); 3 when an unattended run fails.\n";
 
 bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -72,40 +78,47 @@ bool HasDisplay() {
 
 int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvConsApp&)>& started) {
     // Answered before anything else starts: no display, workspace or database needed.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("zorvcons %s\n", zorv::kVersion);
-            return 0;
-        }
+    startup::CommandLine cl;
+    std::string wrong;
+    if (!startup::ParseCommandLine(argc, argv, cl, wrong)) {
+        std::fprintf(stderr, "zorvcons: %s\n\n%s", wrong.c_str(), kUsage);
+        return kWrongUsage;
     }
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--trace") platform::TraceOpen("stderr");
-        else if (a.rfind("--trace=", 0) == 0) platform::TraceOpen(a.substr(8));
-        else if (a == "--workspace" && i + 1 < argc && chdir(argv[++i]) != 0) {
-            const std::string why = std::strerror(errno);
-            std::fprintf(stderr, "zorvcons: cannot enter workspace %s: %s\n", argv[i], why.c_str());
-            // Started from the desktop entry nobody reads standard error: a box says it.
-            if (HasDisplay()) {
-                QApplication qapp(argc, argv);
-                ui::ShowMessage(nullptr,
-                                std::string("Cannot enter the workspace ") + argv[i] + ": " + why +
-                                    ".\n\nThe operator's account must be in the group zorv (adduser NAME zorv, "
-                                    "then log in again) and the folder must exist.",
-                                "ZorvCons", ui::Icon::Stop);
-            }
-            return 1;
-        }
+    if (cl.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
+    if (cl.version) {
+        std::printf("zorvcons %s\n", zorv::kVersion);
+        return 0;
+    }
+    if (cl.hasTrace) platform::TraceOpen(cl.trace);
+    if (cl.hasWorkspace && chdir(cl.workspace.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        std::fprintf(stderr, "zorvcons: cannot enter workspace %s: %s\n", cl.workspace.c_str(), why.c_str());
+        // Started from the desktop entry nobody reads standard error: a box says it.
+        if (HasDisplay()) {
+            QApplication qapp(argc, argv);
+            lang::Apply(lang::Choose("", QLocale::system()));
+            ui::ShowMessage(nullptr,
+                            "Cannot enter the workspace " + cl.workspace + ": " + why +
+                                ".\n\nThe operator's account must be in the group zorv (adduser NAME zorv, "
+                                "then log in again) and the folder must exist.",
+                            QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Stop);
+        }
+        return 1;
+    }
+    // The unattended run's output is what its operator reads: Qt's own notes go to the
+    // trace channel.
+    if (cl.autorun) platform::QtMessagesToTrace();
     QApplication qapp(argc, argv);
+    // Before any window: every text is looked up when its window is made.
+    lang::ApplyFromSettings();
     platform::UiQueue queue;
     platform::QtUiAdapter adapter(queue);
     // --autorun ID: the unattended run (the password on standard input).
-    std::unique_ptr<AutoRun> autorun = AutoRun::FromArguments(argc, argv);
+    std::unique_ptr<AutoRun> autorun =
+        cl.autorun ? AutoRun::WithPasswordFromInput(cl.autorunId, cl.autorunLimitSeconds) : nullptr;
     if (autorun) autorun->Begin();
     CZorvConsApp app;
     bool up = false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -14,8 +15,10 @@
 
 #include "app/CMainFrame.h"
 #include "app/MachineWindow.h"
+#include "app/StateBanner.h"
 #include "app/ProductionWindow.h"
 #include "app/console/ConsoleLink.h"
+#include "app/console/ShopFeed.h"
 #include "records/ui/WorkReportDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
@@ -41,23 +44,21 @@ using namespace console;
 using formstyle::Scaled;
 
 namespace {
-std::function<void(int)> g_endHook;
+std::function<void(int, const std::string&)> g_endHook;
 std::function<void(const std::string&)> g_logTap;
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
-void SetEndProcessHook(std::function<void(int)> hook) { g_endHook = std::move(hook); }
+void SetEndProcessHook(std::function<void(int, const std::string&)> hook) { g_endHook = std::move(hook); }
 void SetLogTap(std::function<void(const std::string&)> tap) { g_logTap = std::move(tap); }
 
 void EndProcess(int code, const std::string& reason) {
-    if (!reason.empty()) {
-        // One line, whatever line breaks the driver's message holds.
-        std::string line = reason;
-        for (char& c : line)
-            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-        std::fprintf(stderr, "zorvcons: %s\n", line.c_str());
-    }
-    if (g_endHook) g_endHook(code);
+    // One line, whatever line breaks the driver's message holds.
+    std::string line = reason;
+    for (char& c : line)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    if (!line.empty()) std::fprintf(stderr, "zorvcons: %s\n", line.c_str());
+    if (g_endHook) g_endHook(code, line);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
@@ -71,7 +72,7 @@ CZorvView::CZorvView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
     if (!logic_->BindRemoteControl()) {
         const std::string failure = "cannot load the remote-control library " + CRemoteLib::ConfiguredPath() + ": " +
                                     logic_->Link().Library().BindError();
-        ui::ShowMessage(nullptr, "Load remote control error!", "error", ui::Icon::Stop);
+        ui::ShowMessage(nullptr, QT_TRANSLATE_NOOP("MessageBox", "Load remote control error!"), QT_TRANSLATE_NOOP("MessageBox", "error"), ui::Icon::Stop);
         EndProcess(kStartFailed, failure);
     }
     logic_->CreateProgrammerClient();
@@ -87,6 +88,7 @@ CZorvView::~CZorvView() {
     delete startup_;
     startup_ = nullptr;
     logView_.reset();
+    feed_.reset();
     logic_.reset();
     guard_.reset();
     if (query_) query_->CloseStatement();
@@ -95,12 +97,7 @@ CZorvView::~CZorvView() {
 
 bool CZorvView::OnCreate() {
     // 2. Only one console per user.
-    guard_ = std::make_unique<platform::InstanceGuard>("ZorvControlSoftwareForKolvar7100");
-    CMainFrame* frame = frame_;
-    guard_->SetRaiseHandler([frame] {
-        if (auto* q = platform::UiQueue::Current()) q->Post(frame, CMainFrame::kComeToFront);
-    });
-    if (!guard_->Acquire()) EndProcess(0);
+    const std::string unguarded = TakeInstanceGuard();
 
     // 4.-5. Database and login.
     ConnectDatabaseAndLogin();
@@ -111,14 +108,62 @@ bool CZorvView::OnCreate() {
     startup_->show();
 
     logic_->LogLine("LOG > Startup Kolvar...\r\n");
+    if (!unguarded.empty()) logic_->LogLine("ERR > " + unguarded + "\r\n");
+    OpenDeviceJournal();
     LoadPicturesAndFonts();
     logic_->ReadRunningSettings();
     logic_->CreateLineController();
+    // [MQTT]: the console's state, alarms and device records to the shop's broker.
+    feed_ = console::ShopFeed::Create(*logic_);
     // With the simulated card the View menu shows the simulated machine.
     InstallMachineWindow(frame_, logic_->Machine());
     // View > Production... and, for level 1, Handler > Socket changed...
     InstallProductionWindow(frame_, *logic_);
     return true;
+}
+
+std::string CZorvView::TakeInstanceGuard() {
+    using Outcome = platform::InstanceGuard::Outcome;
+    guard_ = std::make_unique<platform::InstanceGuard>("ZorvControlSoftwareForKolvar7100");
+    CMainFrame* frame = frame_;
+    guard_->SetRaiseHandler([frame] {
+        if (auto* q = platform::UiQueue::Current()) q->Post(frame, CMainFrame::kComeToFront);
+    });
+    std::error_code ec;
+    const std::string workspace = std::filesystem::current_path(ec).string();
+    switch (guard_->Acquire(workspace)) {
+        case Outcome::Acquired: return {};
+        case Outcome::OtherInstance: {
+            // The first copy comes to the front; the one who started this copy (a script,
+            // the unattended run) learns why nothing else happens.
+            const platform::InstanceGuard::Holder& other = guard_->Other();
+            std::string who = other.pid > 0 ? "process " + std::to_string(other.pid) : std::string();
+            if (!other.note.empty()) who += (who.empty() ? "" : ", ") + std::string("workspace ") + other.note;
+            EndProcess(0, "another copy of the console runs" + (who.empty() ? std::string() : " (" + who + ")") +
+                              "; it was asked to come to the front");
+        }
+        case Outcome::Refused:
+            ui::ShowMessage(nullptr,
+                            "The console cannot make sure that it runs only once:\n\n" + guard_->Problem() +
+                                ".\n\nAnother user could start a second console beside this one. Have the "
+                                "administrator remove it, then start the console again.",
+                            QT_TRANSLATE_NOOP("MessageBox", "INSTANCE GUARD ERROR"), ui::Icon::Stop);
+            EndProcess(kStartFailed, guard_->Problem() + ": the console does not start unguarded");
+        case Outcome::Unguarded: break;
+    }
+    // The guard cannot be had at all: the console runs, but says that a second copy would
+    // not be stopped.
+    const std::string text = guard_->Problem() + ": the console runs unguarded, a second copy would not be stopped";
+    std::fprintf(stderr, "zorvcons: %s\n", text.c_str());
+    return text;
+}
+
+void CZorvView::OpenDeviceJournal() {
+    ConsoleJournal& journal = logic_->Journal();
+    if (!journal.Open()) return;
+    if (query_) journal.RecoverWorkReport(*query_);
+    journal.Maintain();
+    journal.StartDeviceTable(connection_);
 }
 
 void CZorvView::showEvent(QShowEvent* e) {
@@ -183,11 +228,11 @@ void CZorvView::ApplyFonts() {
 
 void CZorvView::OnExit() {
     if (logic_->LineRunning()) {
-        ui::ShowMessage(this, "Handler is running!\n\nPlaese step the handler after this button       \n",
-                        "ZorvCons", ui::Icon::Exclamation);
+        ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Handler is running!\n\nPlaese step the handler after this button       \n"),
+                        QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Exclamation);
         return;
     }
-    if (ui::ShowMessage(this, "Do you close the program?         \n\n", "EXIT", ui::Icon::Question,
+    if (ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Do you close the program?         \n\n"), QT_TRANSLATE_NOOP("MessageBox", "EXIT"), ui::Icon::Question,
                         ui::Buttons::OkCancel) != ui::Answer::Ok)
         return;
     // The programmer application is left visible.
@@ -199,7 +244,11 @@ void CZorvView::OnDestroyWindow() {
     if (windowDestroyed_) return;
     windowDestroyed_ = true;
     if (logView_) logView_->SaveToDailyLog();
-    if (logic_->LinkInUse() && logic_->ProjectLoaded()) logic_->UpdateWorkReport();
+    if (logic_->LinkInUse() && logic_->ProjectLoaded() && !logic_->UpdateWorkReport() &&
+        logic_->WorkReportBehind() && logic_->Journal().IsOpen() && !ending_) {
+        // Exit with the records database unreachable or locked: nothing is lost.
+        ui::ShowMessage(this, kCountsKeptText, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Information);
+    }
     if (auto* q = platform::UiQueue::Current()) {
         for (uint32_t t : {msg::CYCLE_TIMER, msg::SERIALINTERVAL_TIMER, msg::REMOTEINTERVAL_TIMER})
             q->KillTimer(logic_.get(), t);
@@ -236,10 +285,11 @@ void CZorvView::ConnectDatabaseAndLogin() {
                             ").\n\nMake it once in the workspace with\n\n    cd " + workspace +
                             "\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
                             "(it asks for the administrator's password), then start the console again.",
-                        "No records database", ui::Icon::Stop);
+                        QT_TRANSLATE_NOOP("MessageBox", "No records database"), ui::Icon::Stop);
         EndProcess(kStartFailed, "no records database " + missing + " in the workspace " + workspace +
                                      ": make it with zorv-provision (see zorv-provision --help)");
     }
+    connection_ = connection;
     std::string failure;
     switch (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get(), &failure)) {
         case records::ui::StartupResult::Proceed: break;
@@ -337,6 +387,13 @@ int32_t CZorvView::ProgressPos() const { return progress_->GetPos(); }
 void CZorvView::SetSocketPicture(PictureId picture) {
     socket_->setPixmap(pictures_.Get(picture));
     socket_->setProperty("picture", static_cast<int>(picture));
+    // What the picture shows, for screen readers.
+    const char* state = picture == PIC_CHIP_WHITE       ? QT_TRANSLATE_NOOP("CZorvView", "inserted")
+                        : picture == PIC_CHIP_HOURGLASS ? QT_TRANSLATE_NOOP("CZorvView", "programming")
+                        : picture == PIC_CHIP_GREEN     ? QT_TRANSLATE_NOOP("CZorvView", "pass")
+                        : picture == PIC_CHIP_RED       ? QT_TRANSLATE_NOOP("CZorvView", "fail")
+                                                        : QT_TRANSLATE_NOOP("CZorvView", "empty");
+    socket_->setAccessibleDescription(QCoreApplication::translate("CZorvView", state));
 }
 
 void CZorvView::SetButtonPicture(ControlId button, PictureId picture) {
@@ -386,6 +443,10 @@ void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNo
 void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
 void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(Q(text)); }
 void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
+
+void CZorvView::ShowBanner(const console::BannerState& banner) {
+    if (banner_) banner_->Show(banner);
+}
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
     settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);

@@ -1,6 +1,7 @@
 #pragma once
 // The console form. It shows and forwards presses; what the console does lives in
 // ConsoleLogic. Start-up and shut-down happen here in their fixed order.
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -24,11 +25,19 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class StartupWindow;
+namespace app {
+class StateBanner;
+}
 namespace records {
 class CQuery;
 }
+namespace console {
+class ShopFeed;
+}
 
 class CZorvView : public QWidget, public ConsoleForm {
+    Q_DECLARE_TR_FUNCTIONS(CZorvView)
+
 public:
     // Console construction: binds the remote-control library and creates the programmer
     // client.
@@ -37,8 +46,9 @@ public:
 
     // Console window creation: guard, database and login, start-up window, settings, line
     // controller. False makes the creation fail. A second copy and a cancelled login end
-    // the process with code 0; a database that cannot be connected or read ends it with
-    // kStartFailed after its box and one line on standard error.
+    // the process with code 0; a database that cannot be connected or read, or a guard
+    // that another user could defeat, ends it with kStartFailed after its box and one line
+    // on standard error.
     bool OnCreate();
     // Console window destruction: saves the log, writes the work report, stops timers.
     // Runs once; later calls do nothing.
@@ -63,6 +73,10 @@ public:
 
     // The Exit button.
     void OnExit();
+    // The box at the end when the work report could not be written.
+    static constexpr const char* kCountsKeptText =
+        QT_TRANSLATE_NOOP("MessageBox", "The records database cannot be reached: the work report is not written now.\n\n"
+        "The counts are kept in the device journal and will be written at the next start.\n\n");
 
     // ConsoleForm
     bool AppendLog(const std::string& text, LogKind kind) override;
@@ -88,6 +102,9 @@ public:
     void SetStatusFigures(const std::string& figures) override;
     void SetStatusIdleText(const std::string& text) override;
     void SetStatusWarnings(const std::string& warnings) override;
+    void ShowBanner(const console::BannerState& banner) override;
+    // The state banner above the project fields.
+    app::StateBanner* Banner() const { return banner_; }
     void RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) override;
     void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
@@ -118,11 +135,21 @@ private:
     QWidget* BuildCountBand();
     QWidget* BuildButtonPanel();
     QPushButton* AddButton(console::ControlId id, const char* text, bool checkable);
+    // The buttons' keys (ConsoleKeys), each a click on its button while it is enabled and
+    // shown, and named in its tool tip.
+    void InstallKeys();
     CColorStatic* AddField(console::ControlId id, const char* name);
     void Press(console::ControlId id);
 
+    // The single-instance guard. Ends the process for a second copy (code 0, a line on
+    // standard error) and for a guard that another user could defeat (its box, then
+    // kStartFailed); returns what to log when no guard can be had at all.
+    std::string TakeInstanceGuard();
     // Steps that later subsystems fill; each is called in its place of the start-up.
     void ConnectDatabaseAndLogin();
+    // The device journal of the workspace: opened, the work report brought up to date from
+    // it, old records pruned, and its records forwarded to the device table.
+    void OpenDeviceJournal();
     void LoadPicturesAndFonts();
     void ApplyFonts();
     CProgressBar* Tube(int tube) const;
@@ -131,8 +158,10 @@ private:
 
     CMainFrame* frame_;
     std::unique_ptr<ConsoleLogic> logic_;
+    std::unique_ptr<console::ShopFeed> feed_;  // [MQTT]: the live feed, ended before the logic
     std::unique_ptr<platform::InstanceGuard> guard_;
     std::unique_ptr<records::CQuery> query_;  // the records database, released last
+    std::string connection_;                  // its connection string
     StartupWindow* startup_ = nullptr;
     std::unique_ptr<CRichViewInform> logView_;
     bool firstShown_ = false;
@@ -147,7 +176,9 @@ private:
     QFont largeFont_;
     QFont tahomaFont_;
 
+    app::StateBanner* banner_ = nullptr;
     QTextEdit* logBox_ = nullptr;  // 1806
+    bool logAtEnd_ = true;         // the log box shows its last line
     QLabel* socket_ = nullptr;     // 1803
     QLabel* logo_ = nullptr;
     CProgressBar* passTube_ = nullptr;  // 1804
@@ -163,7 +194,8 @@ private:
 // Ends the process at once with the given code: nothing is released, nothing saved. A
 // non-empty reason is printed as one line on standard error first.
 [[noreturn]] void EndProcess(int code, const std::string& reason = {});
-// Tests: called in place of ending the process (it must not return).
-void SetEndProcessHook(std::function<void(int)> hook);
+// Called in place of ending the process, with the code and the reason (it must not
+// return): the unattended run and tests.
+void SetEndProcessHook(std::function<void(int, const std::string&)> hook);
 // The unattended run: sees each log line of the console as it is shown (null: none).
 void SetLogTap(std::function<void(const std::string&)> tap);

@@ -1,105 +1,114 @@
 #include "app/IoTraceView.h"
 
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <algorithm>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/IoTraceChart.h"
+#include "widgets/Accessible.h"
+#include "widgets/ScreenFit.h"
 
 namespace {
 
-const char* const kInputNames[16] = {"QUEUE", "INGRESS", "LADE", "EGRESS", "in 4", "INPUT SIDE", "PASS SIDE",
-                                     "FAIL SIDE", "PASS tube", "FAIL tube", "in 10", "in 11", "RUN", "EMER.",
-                                     "INPUT/HOME", "in 15"};
-const char* const kOutputNames[16] = {"INPUT", "HOME", "MARKER", "SLIDER", "LADE", "RELEASE", "GRIPPER", "VFON",
-                                      "LAMP 1", "LAMP 2", "VIBRATOR", "R-TRANSFER", "L-TRANSFER", "SBLOWER",
-                                      "BUZZER", "PGM RESET"};
+QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', ms < 10000 ? 2 : 1) + " s"; }
 
 }  // namespace
 
 IoTraceView::IoTraceView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("ioTraceView");
-    setWindowTitle("Alarm trace");
+    setWindowTitle(tr("Alarm trace"));
     setAccessibleName("Alarm trace");
-    resize(sizeHint());
+
+    title_ = new QLabel(this);
+    title_->setObjectName("traceTitle");
+    title_->setWordWrap(true);
+    title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    span_ = new QLabel(this);
+    span_->setObjectName("traceSpan");
+
+    auto button = [this](const char* name, const QString& text, const QString& readName) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::TabFocus);
+        ui::NameAs(b, readName);
+        b->setToolTip(readName);
+        return b;
+    };
+    zoomOut_ = button("zoomOut", QStringLiteral("\u2212"), tr("Zoom out (-)"));
+    zoomIn_ = button("zoomIn", QStringLiteral("+"), tr("Zoom in (+)"));
+    fit_ = button("fitWhole", tr("&Fit"), tr("The whole trace"));
+    alarm_ = button("showAlarm", tr("&Alarm"), tr("Back to the alarm"));
+    for (QPushButton* b : {zoomOut_, zoomIn_}) b->setFixedWidth(b->sizeHint().height() + 8);
+
+    chart_ = new iotrace::Chart(this);
+    ui::NameAs(chart_, tr("Timing diagram"));
+    connect(zoomIn_, &QPushButton::clicked, this, [this] { chart_->ZoomIn(); });
+    connect(zoomOut_, &QPushButton::clicked, this, [this] { chart_->ZoomOut(); });
+    connect(fit_, &QPushButton::clicked, this, [this] { chart_->FitWhole(); });
+    connect(alarm_, &QPushButton::clicked, this, [this] { chart_->ShowAlarm(); });
+    // The keys people use for zooming: +, = and Ctrl++; - and Ctrl+-.
+    for (const QKeySequence& k :
+         {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence(QKeySequence::ZoomIn)})
+        connect(new QShortcut(k, this), &QShortcut::activated, this, [this] { chart_->ZoomIn(); });
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)})
+        connect(new QShortcut(k, this), &QShortcut::activated, this, [this] { chart_->ZoomOut(); });
+    chart_->SetViewChanged([this] { ShowSpan(); });
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(title_, 1);
+    tools->addWidget(span_);
+    tools->addSpacing(8);
+    for (QPushButton* b : {zoomOut_, zoomIn_, fit_, alarm_}) tools->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(tools);
+    layout->addWidget(chart_, 1);
+    chart_->setFocus();
 }
 
 void IoTraceView::SetTrace(const line::IoTrace& trace, const QString& name) {
-    trace_ = trace;
     name_ = name;
-    setWindowTitle("Alarm trace - " + name);
-    update();
+    setWindowTitle(tr("Alarm trace - ") + name);
+    const QString alarm = QString::fromUtf8(trace.alarm.c_str()).trimmed();
+    title_->setText(alarm.isEmpty() ? name : name + "    " + alarm);
+    chart_->SetTrace(trace);
+    ShowSpan();
 }
 
-void IoTraceView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    const int lh = p.fontMetrics().height();
-    QString alarm = QString::fromUtf8(trace_.alarm.c_str()).trimmed();
-    p.drawText(10, 6 + lh, name_ + (alarm.isEmpty() ? QString() : "    " + alarm));
-    if (trace_.samples.empty()) return;
-    const int left = 110, right = width() - 16, top = 14 + 2 * lh;
-    const int rows = 32 + 2;
-    const double rowH = std::max(10.0, (height() - top - 2.0 * lh) / rows);
-    const uint32_t t0 = trace_.samples.front().ms;
-    const uint32_t alarmEnd = std::max(trace_.alarmMs, trace_.samples.back().ms);
-    // A little room after the alarm shows the lines as the stop left them.
-    const uint32_t t1 = alarmEnd + std::max<uint32_t>(1, (alarmEnd - t0) / 30);
-    const double span = std::max<uint32_t>(1, t1 - t0);
-    auto X = [&](uint32_t ms) { return left + (ms - t0) / span * (right - left); };
-    for (int r = 0; r < 32; ++r) {
-        const bool input = r < 16;
-        const int bit = r % 16;
-        const double base = top + (r + 1) * rowH - 2;
-        p.setPen(r % 2 ? QColor(245, 245, 245) : QColor(255, 255, 255));
-        p.fillRect(QRectF(0, base - rowH + 2, width(), rowH), r % 2 ? QColor(246, 246, 246) : Qt::white);
-        p.setPen(input ? QColor(0, 90, 160) : QColor(160, 70, 0));
-        p.drawText(QRectF(4, base - rowH + 2, left - 8, rowH), Qt::AlignVCenter | Qt::AlignRight,
-                   input ? kInputNames[bit] : kOutputNames[bit]);
-        double px = left;
-        bool level = input ? trace_.samples[0].InputActive(bit) : trace_.samples[0].OutputOn(bit);
-        for (size_t i = 1; i <= trace_.samples.size(); ++i) {
-            const uint32_t at = i < trace_.samples.size() ? trace_.samples[i].ms : t1;
-            const double x = X(at);
-            const double y = level ? base - rowH + 5 : base;
-            // A high level is filled, so a line that stays on reads as its own row's.
-            if (level) p.fillRect(QRectF(px, y, x - px, base - y), input ? QColor(0, 90, 160, 40) : QColor(160, 70, 0, 40));
-            p.drawLine(QPointF(px, y), QPointF(x, y));
-            if (i == trace_.samples.size()) break;
-            const bool next = input ? trace_.samples[i].InputActive(bit) : trace_.samples[i].OutputOn(bit);
-            if (next != level) p.drawLine(QPointF(x, base - rowH + 5), QPointF(x, base));
-            level = next;
-            px = x;
-        }
+void IoTraceView::ShowSpan() {
+    const double shown = (chart_->PlotRight() - chart_->PlotLeft()) / chart_->Zoom();
+    const double whole = chart_->LastMs() - chart_->FirstMs();
+    span_->setText(tr("%1 of %2").arg(Seconds(std::min(shown, whole)), Seconds(whole)));
+}
+
+void IoTraceView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (fitted_) return;
+    fitted_ = true;
+    ui::FitToScreen(this, sizeHint());
+}
+
+bool IoTraceView::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    // Once the window manager has framed and placed the window, its real frame may be
+    // larger than the estimate it was fitted with.
+    if (fitted_ && !refitted_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+        frameGeometry().size() != geometry().size()) {
+        refitted_ = true;
+        ui::FitToScreen(this, size());
     }
-    // The steps: a number where each changes.
-    for (int k = 0; k < 2; ++k) {
-        const double base = top + (33 + k) * rowH - 2;
-        p.setPen(Qt::black);
-        p.drawText(QRectF(4, base - rowH + 2, left - 8, rowH), Qt::AlignVCenter | Qt::AlignRight,
-                   k == 0 ? "supply step" : "egress step");
-        int32_t last = -1;
-        double lastX = -100;
-        for (const line::IoSample& s : trace_.samples) {
-            const int32_t step = k == 0 ? s.supplyStep : s.egressStep;
-            if (step == last) continue;
-            last = step;
-            const double x = X(s.ms);
-            p.drawLine(QPointF(x, base - rowH + 4), QPointF(x, base));
-            if (x - lastX > 18) {
-                p.drawText(QPointF(x + 2, base - 2), QString::number(step));
-                lastX = x;
-            }
-        }
-    }
-    p.setPen(QPen(QColor(200, 30, 30), 2));
-    p.drawLine(QPointF(X(trace_.alarmMs), top), QPointF(X(trace_.alarmMs), top + rows * rowH));
-    p.setPen(Qt::black);
-    const double axis = top + rows * rowH + lh;
-    p.drawText(QPointF(left, axis), QString("-%1 s").arg((alarmEnd - t0) / 1000.0, 0, 'f', 1));
-    p.drawText(QRectF(left, axis - lh, X(trace_.alarmMs) - left + 20, lh + 4), Qt::AlignRight, "alarm");
+    return handled;
 }
 
 void InstallIoTraceViewer(QWidget* frame) {

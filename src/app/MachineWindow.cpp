@@ -402,7 +402,7 @@ private:
 MachineWindow::MachineWindow(std::shared_ptr<machine::CMachine> machine, QWidget* parent)
     : QWidget(parent, Qt::Window), machine_(std::move(machine)) {
     setObjectName("MachineWindow");
-    setWindowTitle("Simulated machine - Kolvar7100 (no real I/O card)");
+    setWindowTitle(tr("Simulated machine - Kolvar7100 (no real I/O card)"));
     auto* lay = new QHBoxLayout(this);
     view_ = new MachineView(this);
     lay->addWidget(view_, 0, Qt::AlignTop);
@@ -426,7 +426,7 @@ MachineWindow::MachineWindow(std::shared_ptr<machine::CMachine> machine, QWidget
 MachineWindow::~MachineWindow() = default;
 
 QWidget* MachineWindow::BuildSwitches() {
-    auto* box = new QGroupBox("Machine switches (hold to press)", this);
+    auto* box = new QGroupBox(tr("Machine switches (hold to press)"), this);
     auto* lay = new QGridLayout(box);
     struct Sw {
         machine::Switch sw;
@@ -480,7 +480,7 @@ QPushButton* MachineWindow::AddToggle(const char* name, const QString& text, con
 }
 
 QWidget* MachineWindow::BuildSupplies() {
-    auto* box = new QGroupBox("Devices and tubes", this);
+    auto* box = new QGroupBox(tr("Devices and tubes"), this);
     auto* lay = new QVBoxLayout(box);
     QPushButton* load = AddPush("loadInput", QStringLiteral("Add %1 devices to the input tube").arg(kLoadCount),
                                 "Adds new devices on top of those in the input tube");
@@ -502,7 +502,7 @@ QWidget* MachineWindow::BuildSupplies() {
 }
 
 QWidget* MachineWindow::BuildFaults() {
-    auto* box = new QGroupBox("Faults", this);
+    auto* box = new QGroupBox(tr("Faults"), this);
     auto* lay = new QVBoxLayout(box);
     using machine::Faults;
     auto fault = [&](const char* name, const char* text, const char* tip, std::function<void(Faults&, bool)> set,

@@ -9,6 +9,7 @@
 // It only exists while the simulated card is in use ([IO] Driver=sim): the View menu of
 // the main frame then has the entry "Simulated &machine...". The drawing follows the
 // model's change counter on a 50 ms timer while the window is shown.
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -25,6 +26,8 @@ class QTimer;
 class MachineView;
 
 class MachineWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(MachineWindow)
+
 public:
     static constexpr int kRefreshMs = 50;
     static constexpr int kLoadCount = 20;  // devices the "Load" button adds to the input tube

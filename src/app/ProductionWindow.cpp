@@ -1,17 +1,24 @@
 #include "app/ProductionWindow.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "app/ChartAxis.h"
 #include "app/IoTraceView.h"
+#include "app/ShiftCharts.h"
 #include "app/console/ConsoleLogic.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -20,35 +27,90 @@ const QColor kStageColors[insight::kStages] = {QColor(150, 150, 150), QColor(70,
 
 QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', ms < 10000 ? 2 : 1) + " s"; }
 
-// A round step for an axis that shows up to top.
-double NiceStep(double top, int ticks) {
-    const double raw = top / std::max(1, ticks);
-    const double p = std::pow(10.0, std::floor(std::log10(std::max(raw, 1e-9))));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= m * p) return m * p;
-    return 10 * p;
-}
+using chartaxis::NiceStep;
+
+// The Run page: the state and figures of the run, the cycle times of the last devices and
+// the yield over the socket's insertions.
+class RunPage : public QWidget {
+public:
+    RunPage(ConsoleLogic& logic, const ProductionWindow& window, QWidget* parent)
+        : QWidget(parent), logic_(logic), window_(window) {
+        setObjectName("runPage");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    ConsoleLogic& logic_;
+    const ProductionWindow& window_;
+};
 
 }  // namespace
 
 ProductionWindow::ProductionWindow(ConsoleLogic& logic, QWidget* parent)
-    : QWidget(parent, Qt::Window), logic_(logic), timer_(new QTimer(this)) {
+    : QWidget(parent, Qt::Window), logic_(logic), pages_(new QTabWidget(this)), timer_(new QTimer(this)) {
     setObjectName("productionWindow");
-    setWindowTitle("Production");
-    setAccessibleName("Production");
-    setMinimumSize(760, 560);
+    setWindowTitle(tr("Production"));
+    setAccessibleName(tr("Production"));
+    setMinimumSize(760, 580);
+    run_ = new RunPage(logic, *this, pages_);
+    shift_ = new charts::ShiftPage(pages_);
+    pages_->setObjectName("productionPages");
+    pages_->addTab(run_, tr("Run"));
+    pages_->addTab(shift_, tr("Shift"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(pages_);
     resize(sizeHint());
     timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] { update(); });
+    connect(timer_, &QTimer::timeout, this, [this] { Refresh(); });
 }
 
-void ProductionWindow::showEvent(QShowEvent*) { timer_->start(); }
+void ProductionWindow::showEvent(QShowEvent*) {
+    if (!fitted_) {
+        fitted_ = true;
+        FitToScreen();
+    }
+    Refresh();
+    timer_->start();
+}
 void ProductionWindow::hideEvent(QHideEvent*) { timer_->stop(); }
 
-void ProductionWindow::paintEvent(QPaintEvent*) {
+void ProductionWindow::FitToScreen() {
+    QScreen* s = screen();
+    if (!s) return;
+    // Room for the window manager's frame and title bar.
+    const QSize room = s->availableGeometry().size() - QSize(16, 48);
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
+}
+
+void ProductionWindow::Refresh() {
+    run_->update();
+    ConsoleInsight& in = logic_.Insight();
+    shift_->Refresh(in.Shift(), platform::NowMs(), [&in](uint32_t ms) {
+        const qint64 wall = (in.WallMsAt(ms) + 30'000) / 60'000 * 60'000;  // to the minute
+        return QDateTime::fromMSecsSinceEpoch(wall).toString("HH:mm");
+    });
+}
+
+QString ProductionWindow::StateText() const {
+    std::string alarm;
+    switch (logic_.Insight().CurrentRunState(&alarm)) {
+        case ConsoleInsight::RunState::Running: return tr("Run in progress");
+        case ConsoleInsight::RunState::Paused: return tr("Paused");
+        case ConsoleInsight::RunState::AlarmStop:
+            return tr("Stopped by an alarm: %1").arg(charts::ParetoChart::RowName(insight::StopRow{alarm}));
+        case ConsoleInsight::RunState::Emergency: return tr("Emergency stop");
+        case ConsoleInsight::RunState::LastRun: return tr("Last run");
+        case ConsoleInsight::RunState::NoRun: break;
+    }
+    return tr("No run yet");
+}
+
+void RunPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), palette().window());
     const QFontMetrics fm = p.fontMetrics();
     const int lh = fm.height();
     ConsoleInsight& in = logic_.Insight();
@@ -63,7 +125,7 @@ void ProductionWindow::paintEvent(QPaintEvent*) {
     QFont bold = p.font();
     bold.setBold(true);
     p.setFont(bold);
-    p.drawText(12, y, f.running ? "Run in progress" : (f.devices ? "Last run" : "No run yet"));
+    p.drawText(12, y, window_.StateText());
     p.setFont(font());
     QString figures = QString("%1 devices (%2 pass, %3 fail)    %4 /h since the start, %5 /h over the last %6    yield %7 %")
                           .arg(f.devices).arg(f.pass).arg(f.fail)
@@ -216,7 +278,7 @@ ProductionWindow* InstallProductionWindow(QMainWindow* frame, ConsoleLogic& logi
                         .arg(logic.Insight().Wear().Count()));
                 if (answer != QMessageBox::Yes) return;
                 logic.Insight().SocketChanged();
-                window->update();
+                window->Refresh();
             });
         }
     }

@@ -1,7 +1,10 @@
 #include "app/StartupWindow.h"
 
+#include <QCoreApplication>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include "widgets/Accessible.h"
 
 StartupWindow::StartupWindow(QWidget* owner)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Popup), box_(new QTextEdit(this)) {
@@ -10,6 +13,7 @@ StartupWindow::StartupWindow(QWidget* owner)
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     box_->setObjectName("startupLog");  // control 1101
+    ui::NameAs(box_, QCoreApplication::translate("StartupWindow", "Start-up log"));
     lay->addWidget(box_);
     resize(420, 160);
     view_.Attach(box_);

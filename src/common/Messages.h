@@ -27,6 +27,7 @@ constexpr uint32_t WMU_TUBE_COUNT = WM_USER + 0x7E;    // sent or posted: tube, 
 constexpr uint32_t WMU_LINER_READY = WM_USER + 0x80;   // posted
 constexpr uint32_t WMU_REMOTE_LINE = WM_USER + 0x7D1;  // sent: length, const char*
 constexpr uint32_t WMU_ZIF_HANDOFF = WM_USER + 0x7D2;  // posted (fast hand-off): a device is in the socket
+constexpr uint32_t WMU_JOURNAL_WRITTEN = WM_USER + 0x7D3;  // posted: a device's record is committed
 
 // Sent by the console to the line controller's window.
 constexpr uint32_t WMU_LINER_RESET = WM_USER + 0x74;   // posted

@@ -59,16 +59,30 @@ void CProductionMeter::OnLineEvent(Event event, uint32_t ms, int arg) {
         case Event::SocketFree: freeMarkMs_ = ms; break;
         case Event::Counted: Finish(ms, arg); break;
         case Event::QueueAlarm: tubeRanEmpty_ = true; break;
+        case Event::Resumed:
+        case Event::Initialized: break;
     }
 }
 
 void CProductionMeter::Result(uint32_t ms, bool pass) {
     std::lock_guard<std::mutex> lk(m_);
+    resultValid_ = false;
     if (!socket_.active || socket_.hasResult) return;
     socket_.hasResult = true;
     socket_.pass = pass;
     socket_.course.stageMs[STAGE_PROGRAM] = ms - socket_.markMs;
     socket_.markMs = ms;
+    // Kept here: the egress may take the device out before the console asks.
+    result_ = socket_.course;
+    result_.pass = pass;
+    resultValid_ = true;
+}
+
+bool CProductionMeter::ResultCourse(DeviceCourse& course) const {
+    std::lock_guard<std::mutex> lk(m_);
+    if (!resultValid_) return false;
+    course = result_;
+    return true;
 }
 
 void CProductionMeter::Finish(uint32_t ms, int tube) {

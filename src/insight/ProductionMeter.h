@@ -50,6 +50,11 @@ public:
     // The console's verdict on the device in the socket (pass, fail or time-out).
     void Result(uint32_t ms, bool pass);
 
+    // The course so far of the device whose result was taken last: queue wait, feed and
+    // lade, programming (the later stages are 0). False when the last result found no
+    // device in the socket.
+    bool ResultCourse(DeviceCourse& course) const;
+
     // The figures at the last count, with the target's remaining count (0: none).
     Figures Current(int32_t targetRemaining = 0) const;
     // The last kHistory devices, oldest first (across runs).
@@ -87,6 +92,8 @@ private:
     uint32_t runStartMs_ = 0;
     uint32_t freeMarkMs_ = 0;
     InFlight feeding_, socket_, sorting_;
+    DeviceCourse result_;
+    bool resultValid_ = false;
     int32_t devices_ = 0, pass_ = 0, fail_ = 0;
     // Ring of the last kRecent + 1 count times: the window of the last kRecent devices
     // reaches back to the count before them.

@@ -17,6 +17,8 @@ struct TubeLevels {
 
 struct TubeWarnings {
     bool passNearlyFull = false, failNearlyFull = false, inputNearlyEmpty = false;
+    // The count has reached the tube length (a nearly full tube that is full).
+    bool passFull = false, failFull = false;
     bool Any() const { return passNearlyFull || failNearlyFull || inputNearlyEmpty; }
     // A warning that is on now and was off before.
     bool NewSince(const TubeWarnings& before) const {
@@ -26,7 +28,8 @@ struct TubeWarnings {
 };
 
 TubeWarnings EvaluateTubeWarnings(const TubeLevels& levels);
-// "PASS nearly full 48/51", "FAIL nearly full ...", "Input nearly empty 17/20", joined by " · ".
+// "PASS nearly full 48/51" ("PASS full 51/51" at the tube length), "FAIL nearly full ...",
+// "Input nearly empty 17/20", joined by " · ".
 std::string TubeWarningText(const TubeWarnings& w, const TubeLevels& levels);
 
 }  // namespace insight

@@ -28,6 +28,11 @@ struct DeviceRecord {
     uint32_t cycleMs = 0;      // from the socket free to counted
     uint32_t stageMs[5] = {};  // queue wait, feed and lade, programming, egress wait, sorting
     std::string alarm;         // the alarm that ended it; empty when none
+    // The work report row the console counted it in: work_report's eprj_file (empty when
+    // no row is kept: the serial link alone, no work project) and date1, the local day
+    // "2026/12/19" (also set without a row); the row's device is `device`.
+    std::string reportFile;
+    std::string reportDate;
 
     std::string Uid() const { return handler + ":" + std::to_string(seq); }
 };

@@ -314,6 +314,7 @@ void CLiner::Initialize() {
     state_.store(LINE_READY);
     flags_.fetch_and(~(LF_RUNNING | LF_STOPPED | LF_TUBE_END | LF_CYCLE_END | LF_PILOT |
                        LF_SUPPLY_DONE | LF_EGEST_DONE));
+    Notify(CLineObserver::Event::Initialized);
     platform::SleepMs(500);
     Output("OK\r\n", LOG_NOTIFY);
     console_.SetZifState(ZIF_EMPTY);
@@ -402,7 +403,7 @@ bool CLiner::RefusedForEmergency() {
 
 void CLiner::Run() {
     const bool fresh = !(flags_.load() & LF_RUNNING);
-    if (fresh) Notify(CLineObserver::Event::RunBegins);
+    Notify(fresh ? CLineObserver::Event::RunBegins : CLineObserver::Event::Resumed);
     if (fresh) flags_.fetch_and(~(LF_CYCLE_END | LF_TUBE_END));
     state_.store(LINE_RUN);
     flags_.fetch_or(LF_RUNNING);
@@ -420,6 +421,7 @@ void CLiner::UserEmergency() {
     flags_.fetch_or(LF_STOPPED);
     state_.store(LINE_EMERGENCY);
     Alm("user Emergency switch.\r\nrelease emergency switch and press run switch.\r\n");
+    NotifyAlarm();
 }
 
 void CLiner::StopWithAlarm(int voice) {
@@ -428,6 +430,7 @@ void CLiner::StopWithAlarm(int voice) {
     SetLampMode(3);
     flags_.fetch_or(LF_STOPPED);
     state_.store(LINE_STOP);
+    NotifyAlarm();
     SetOutput(DO_VIBRATOR, false);
     Speak(voice);
     if (voice == 1) Notify(CLineObserver::Event::QueueAlarm);
@@ -580,6 +583,17 @@ void CLiner::SetTraceFolder(const std::string& folder) {
 void CLiner::NoteAlarmText(const std::string& text) {
     std::lock_guard<std::mutex> lk(traceLock_);
     alarmText_ = text;
+}
+
+void CLiner::NotifyAlarm() {
+    CLineObserver* o = observer_.load();
+    if (!o) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lk(traceLock_);
+        text = alarmText_;
+    }
+    o->OnLineAlarm(platform::NowMs(), text);
 }
 
 std::string CLiner::LastTracePath() const {

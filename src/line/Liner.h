@@ -205,6 +205,8 @@ private:
     void Notify(CLineObserver::Event e, int arg = 0) {
         if (CLineObserver* o = observer_.load()) o->OnLineEvent(e, platform::NowMs(), arg);
     }
+    // The observer hears of an alarm stop with the text of the alarm's log line.
+    void NotifyAlarm();
     // Writes the flight recorder's window to an alarm trace (an alarm stop).
     void WriteAlarmTrace();
 

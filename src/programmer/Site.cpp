@@ -200,6 +200,7 @@ void CSite::OnOperationResult(std::string_view line) {
     }
     SiteEventArgs a;
     a.number = result_ == SITE_RESULT_GOOD ? 1 : 0;
+    a.text1 = Cut(TrimBlanks(ValueAfter(line, "opresult:")), kSerialMax);  // the programmer's own word
     Raise(SiteEvent::OperationResult, a);
 }
 

@@ -31,7 +31,8 @@ enum class SiteEvent : uint8_t {
 // Arguments of a site event.
 struct SiteEventArgs {
     uint32_t number = 0;  // Busy: busy flag; OperationResult, LoadResult: success 1/0; Checksum
-    std::string text1;    // LoadResult: path; CurrentDevice: manufacturer; Serialization: mode
+    std::string text1;    // LoadResult: path; CurrentDevice: manufacturer; Serialization: mode;
+                          // OperationResult: the programmer's result word ("oprGood")
     std::string text2;    // CurrentDevice: device; Serialization: data
 };
 

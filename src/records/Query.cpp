@@ -201,6 +201,11 @@ int CQuery::Execute(const std::string& sql, const std::vector<SqlValue>& params)
                 ret_ = SQLBindParameter(d_->stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                                         const_cast<int32_t*>(&p.Int()), 0, &d_->paramLengths[i]);
                 break;
+            case SqlValue::Kind::Int64:
+                d_->paramLengths[i] = 0;
+                ret_ = SQLBindParameter(d_->stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                        const_cast<int64_t*>(&p.Int64Value()), 0, &d_->paramLengths[i]);
+                break;
             case SqlValue::Kind::Text: {
                 const std::string& t = p.Text();
                 d_->paramLengths[i] = static_cast<SQLLEN>(t.size());

@@ -23,25 +23,33 @@ class MessageTarget;
 
 namespace records {
 
-// One statement parameter: text, a 32-bit integer or null.
+// One statement parameter: text, a 32-bit or 64-bit integer or null.
 class SqlValue {
 public:
-    enum class Kind { Text, Int, Null };
+    enum class Kind { Text, Int, Int64, Null };
 
     SqlValue(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
     SqlValue(const char* text) : kind_(Kind::Text), text_(text) {}
     SqlValue(int32_t value) : kind_(Kind::Int), int_(value) {}
     static SqlValue Null() { return SqlValue(); }
+    static SqlValue Int64(int64_t value) {
+        SqlValue v;
+        v.kind_ = Kind::Int64;
+        v.int64_ = value;
+        return v;
+    }
 
     Kind GetKind() const { return kind_; }
     const std::string& Text() const { return text_; }
     const int32_t& Int() const { return int_; }
+    const int64_t& Int64Value() const { return int64_; }
 
 private:
     SqlValue() : kind_(Kind::Null) {}
     Kind kind_;
     std::string text_;
     int32_t int_ = 0;
+    int64_t int64_ = 0;
 };
 
 class CQuery {

@@ -251,6 +251,8 @@ std::string StatementText(const std::string& sql, const std::vector<SqlValue>& p
             out += "NULL";
         } else if (p.GetKind() == SqlValue::Kind::Int) {
             out += std::to_string(p.Int());
+        } else if (p.GetKind() == SqlValue::Kind::Int64) {
+            out += std::to_string(p.Int64Value());
         } else {
             out += '\'';
             for (char t : p.Text()) {

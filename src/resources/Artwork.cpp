@@ -4,11 +4,17 @@
 
 // rcc's registration function; outside any namespace, as Q_INIT_RESOURCE needs.
 static void InitConsoleArtwork() { Q_INIT_RESOURCE(console); }
+static void InitConsoleHelp() { Q_INIT_RESOURCE(help); }
 
 namespace resources {
 
 void InitArtwork() {
     static const bool done = (InitConsoleArtwork(), true);
+    (void)done;
+}
+
+void InitHelp() {
+    static const bool done = (InitConsoleHelp(), true);
     (void)done;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
-// Where the console's pictures live in the program's resources.
+// Where the console's pictures and its alarm help live in the program's resources.
 #include <QString>
 
 namespace resources {
 
 // Registers the compiled pictures; harmless to call more than once.
 void InitArtwork();
+
+// Registers the compiled alarm help; harmless to call more than once.
+void InitHelp();
+// The alarm help: {"alarms": [{"log", "where", "cause", "remedy"}, ...]} (alarms.json).
+inline constexpr const char* kAlarmHelpFile = ":/help/alarms.json";
 
 // The LED sprite sheet: 72 x 192, three columns (bright, dim, grey) of eight 24 x 24 rows
 // (round red, green, yellow, blue, then square); RGB(255, 0, 255) marks transparency.

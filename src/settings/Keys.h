@@ -65,6 +65,8 @@ inline constexpr IntKey DryerWork{"TIMES", "DryerWork", 0};
 // [MISC]
 inline constexpr TextKey FileExt{"MISC", "FileExt", "hex", 5};
 inline constexpr TextKey WorkProjectFolder{"MISC", "WorkProjectFolder", "", 260};
+// The windows' language: empty or "auto" follows the system locale; "ko", "en".
+inline constexpr TextKey Language{"MISC", "Language", "", 16};
 
 // [VOICE]
 inline constexpr TextKey VoiceFolder{"VOICE", "Folder", "", 60};
@@ -104,6 +106,33 @@ inline constexpr IntKey TubeWarning{"INSIGHT", "TubeWarning", 5};
 inline constexpr IntKey InputTube{"INSIGHT", "InputTube", 0};
 inline constexpr IntKey TubeVoice{"INSIGHT", "TubeVoice", 0};
 inline constexpr IntKey Recorder{"INSIGHT", "Recorder", 1};
+// ShiftHours: the hours the Production window's shift charts reach back (1 to 24).
+inline constexpr IntKey ShiftHours{"INSIGHT", "ShiftHours", 8};
+
+// Linux: [JOURNAL], the device journal (journal/devices.db in the workspace). Days: how
+// long a record is kept once the work report and every forwarder have it; MinFreeMB: the
+// status bar warns when the journal's disk has less room left; Handler: the handler's name
+// in every record, unique in a fleet (the device table's key is the name and the
+// record's number), empty for the machine's host name; DeviceTable: 0 keeps the records
+// out of the records database's device table.
+inline constexpr IntKey JournalDays{"JOURNAL", "Days", 30};
+inline constexpr IntKey JournalMinFreeMB{"JOURNAL", "MinFreeMB", 500};
+inline constexpr TextKey JournalHandler{"JOURNAL", "Handler", "", 65};
+inline constexpr IntKey JournalDeviceTable{"JOURNAL", "DeviceTable", 1};
+
+// Linux: [MQTT], the live feed to the shop's message broker; off while Host is empty.
+// Port: 1883, or 8883 with TLS=1 when the key is missing. CAFile: the certificate
+// authority that signed the broker's certificate (empty: the system's store).
+// PasswordFile: the file that holds User's password (readable by its owner only).
+// TopicPrefix: empty means "kolvar7100/<handler>", the handler's name of the journal's
+// records ([JOURNAL] Handler, or the host name).
+inline constexpr TextKey MqttHost{"MQTT", "Host", "", 256};
+inline constexpr IntKey MqttPort{"MQTT", "Port", 1883};
+inline constexpr IntKey MqttTls{"MQTT", "TLS", 0};
+inline constexpr TextKey MqttCaFile{"MQTT", "CAFile", "", 1024};
+inline constexpr TextKey MqttUser{"MQTT", "User", "", 256};
+inline constexpr TextKey MqttPasswordFile{"MQTT", "PasswordFile", "", 1024};
+inline constexpr TextKey MqttTopicPrefix{"MQTT", "TopicPrefix", "", 256};
 
 }  // namespace keys
 

@@ -1,11 +1,13 @@
 #include "widgets/CLed.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPixmap>
 #include <map>
 #include <tuple>
 
 #include "resources/Artwork.h"
+#include "widgets/Accessible.h"
 
 namespace {
 constexpr QRgb kTransparent = qRgb(255, 0, 255);
@@ -33,7 +35,10 @@ const QPixmap& CellPixmap(int colour, int state, int shape) {
 }
 }  // namespace
 
-CLed::CLed(QWidget* parent) : QWidget(parent) { SpriteSheet(); }
+CLed::CLed(QWidget* parent) : QWidget(parent) {
+    SpriteSheet();
+    ui::InstallIndicatorAccessibility();
+}
 
 const QImage& CLed::SpriteSheet() {
     static const QImage sheet = [] {
@@ -57,10 +62,19 @@ QPoint CLed::ImageOrigin(const QSize& client) {
 }
 
 void CLed::SetLed(int colour, int state, int shape) {
+    const int before = state_;
     colour_ = colour;
     state_ = state;
     shape_ = shape;
     if (isVisible()) repaint();
+    if (state != before) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent lit(this, changed);
+        QAccessible::updateAccessibility(&lit);
+        QAccessibleEvent said(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&said);
+    }
 }
 
 void CLed::paintEvent(QPaintEvent*) {

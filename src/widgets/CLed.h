@@ -3,11 +3,14 @@
 // the sheet row, its state the column, its shape adds the square rows. The sheet's
 // RGB(255, 0, 255) pixels are transparent, so the form shows through around the LED.
 // In a control of at least 24 x 24 the LED is centred; in a smaller one it sits at the
-// top-left corner and is cut by the control's edges.
+// top-left corner and is cut by the control's edges. Screen readers get its state as "on",
+// "dim" or "off" (widgets/Accessible.h).
 #include <QImage>
 #include <QWidget>
 
 class CLed : public QWidget {
+    Q_OBJECT  // its own class name, by which Qt's accessibility finds the LED's interface
+
 public:
     // Colour: a pixel row offset into the sheet.
     static constexpr int LED_RED = 0;

@@ -1,33 +1,48 @@
 #include "widgets/CProgressBar.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
+
+#include "widgets/Accessible.h"
 
 CProgressBar::CProgressBar(QWidget* parent, Qt::Orientation orientation) : QProgressBar(parent) {
     setOrientation(orientation);
     setTextVisible(false);
+    ui::InstallIndicatorAccessibility();
 }
 
 void CProgressBar::SetCaption(const QString& caption) {
     caption_ = caption.left(kCaptionChars);
     update();
+    NotifyShown();
 }
 
 void CProgressBar::SetRange(int16_t, int16_t upper) {
     maximum_ = upper;
     ClampPosition();
     update();
+    NotifyShown();
 }
 
 void CProgressBar::SetPos(int32_t position) {
     position_ = position;
     ClampPosition();
     update();
+    NotifyShown();
 }
 
 void CProgressBar::SetKind(int32_t kind) {
     kind_ = kind;
     update();
+    NotifyShown();
+}
+
+void CProgressBar::NotifyShown() {
+    QAccessibleValueChangeEvent value(this, position_);
+    QAccessible::updateAccessibility(&value);
+    QAccessibleEvent said(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&said);
 }
 
 // The stored position never passes a set maximum, so what is read back is what shows.

@@ -3,6 +3,7 @@
 // and the position as its text ("Ready", "Programming... (45%)", "Programming (100%)").
 // Vertical: a tube fill bar by kind (0 inactive, 3 green fill, any other red fill) with
 // the count at its bottom. The text reads white over the fill and black over the rest.
+// Screen readers get its position, range and what it shows (widgets/Accessible.h).
 #include <QColor>
 #include <QProgressBar>
 #include <QRect>
@@ -10,6 +11,8 @@
 #include <cstdint>
 
 class CProgressBar : public QProgressBar {
+    Q_OBJECT  // its own class name, by which Qt's accessibility finds the bar's interface
+
 public:
     static constexpr int kCaptionChars = 31;  // the caption holds 32 with its terminator
 
@@ -43,6 +46,8 @@ protected:
 
 private:
     void ClampPosition();
+    // Tells screen readers that what the bar shows may have changed.
+    void NotifyShown();
 
     int32_t maximum_ = 0;
     int32_t position_ = 0;

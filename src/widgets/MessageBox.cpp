@@ -1,5 +1,6 @@
 #include "widgets/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace ui {
@@ -13,8 +14,10 @@ Answer ShowMessage(QWidget* owner, const std::string& text, const std::string& c
                    Buttons buttons) {
     if (g_hook) return g_hook(text, caption);
     QMessageBox box(owner);
-    box.setText(QString::fromUtf8(text.c_str()));
-    box.setWindowTitle(QString::fromUtf8(caption.c_str()));
+    // The hook (the unattended run, tests) sees the English texts; a person the language
+    // of the windows. The senders mark their texts with QT_TRANSLATE_NOOP("MessageBox", ...).
+    box.setText(QCoreApplication::translate("MessageBox", text.c_str()));
+    box.setWindowTitle(QCoreApplication::translate("MessageBox", caption.c_str()));
     switch (icon) {
         case Icon::Stop: box.setIcon(QMessageBox::Critical); break;
         case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;

@@ -60,9 +60,7 @@ TEST(AutoRunPassword, NoCopyOfThePasswordStaysInMemoryAfterTheLogin) {
         StdinPipe in;
         ASSERT_TRUE(WriteWithSecretPassword(in.WriteEnd(), "", "\r\nwhat follows the line\n"));
         in.CloseWriteEnd();
-        char arg0[] = "zorvcons", arg1[] = "--autorun", arg2[] = "night";
-        char* argv[] = {arg0, arg1, arg2, nullptr};
-        run = AutoRun::FromArguments(3, argv);
+        run = AutoRun::WithPasswordFromInput("night", 600);
         ASSERT_TRUE(run);
         // The password is held by the run until the login: the scan sees it.
         ASSERT_TRUE(memscan::FindInMemory(kSecretPassword).found) << "the scan does not see the read password";

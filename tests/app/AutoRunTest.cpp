@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/InstanceGuard.h"
 #include "programmer/FreePort.h"
 #include "records/DatabaseSettings.h"
 #include "records/Query.h"
@@ -63,8 +66,10 @@ protected:
     }
 
     // Runs the console with the password on its standard input; a run that has not ended
-    // after limit is killed.
-    Outcome Run(const std::string& id, const std::string& password, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    // after limit is killed. Its standard output and error are read as a terminal shows
+    // them, in one. inChild, when set, runs in the child just before the console starts.
+    Outcome Run(const std::string& id, const std::string& password,
+                std::chrono::seconds limit = std::chrono::seconds(120), const std::function<void()>& inChild = {}) {
         const fs::path out = ws.string() + ".out";
         int in[2];
         if (::pipe(in) != 0) return {};
@@ -74,13 +79,15 @@ protected:
             ::close(in[1]);
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);
+            ::dup2(fd, 2);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             // A runtime folder of its own: the single-instance lock of a console that
             // another test runs meanwhile is not this one's.
-            const fs::path runtime = ws / "runtime";
+            const fs::path runtime = Runtime();
             fs::create_directories(runtime);
             fs::permissions(runtime, fs::perms::owner_all);
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            if (inChild) inChild();
             ::execl(ZORV_BIN "/zorvcons", "zorvcons", "--workspace", ws.c_str(), "--autorun", id.c_str(),
                     static_cast<char*>(nullptr));
             ::_exit(127);
@@ -150,6 +157,8 @@ protected:
         fs::current_path(fs::temp_directory_path());
         return static_cast<int>(rows.size());
     }
+
+    fs::path Runtime() const { return ws / "runtime"; }
 
     fs::path ws;
     pid_t pgsim = 0;
@@ -235,6 +244,133 @@ TEST_F(AutoRunTest, OverTheSerialLineAloneRunsWithoutAWorkProject) {
     EXPECT_GT(none.code, 0) << none.out;
     EXPECT_NE(none.out.find("autorun: failed: no link to the programmer: the serial port did not open"),
               std::string::npos) << none.out;
+}
+
+// Another copy of the console runs: the unattended run fails at once, saying which copy
+// runs and where (its standard error says the same).
+TEST_F(AutoRunTest, AnotherCopyFailsTheRunSayingWhichCopyRuns) {
+    fs::create_directories(Runtime());
+    platform::InstanceGuard first("ZorvControlSoftwareForKolvar7100", Runtime().string());
+    ASSERT_EQ(first.Acquire("/var/lib/zorvcons"), platform::InstanceGuard::Outcome::Acquired);
+    const Outcome o = Run("demo", "kolvar7100");
+    EXPECT_EQ(o.code, 3) << o.out;
+    const std::string which =
+        "another copy of the console runs (process " + std::to_string(getpid()) + ", workspace /var/lib/zorvcons)";
+    EXPECT_NE(o.out.find("zorvcons: " + which), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("autorun: failed: " + which), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("LOG >"), std::string::npos) << o.out;  // the second copy logs nothing
+}
+
+// Qt's own notes (the offscreen plugin's "This plugin does not support ...", the runtime
+// folder's warnings) are not mixed into what the operator reads; the trace channel has
+// them.
+TEST_F(AutoRunTest, QtsOwnNotesStayOutOfTheOutput) {
+    const fs::path trace = ws.string() + ".trace";
+    const Outcome o = Run("demo", "kolvar7100", std::chrono::seconds(120), [this, trace] {
+        fs::permissions(Runtime(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);  // Qt notes 0755
+        ::setenv("ZORV_TRACE", trace.c_str(), 1);
+    });
+    const std::string traced = Read(trace);
+    fs::remove(trace);
+    ASSERT_EQ(o.code, 0) << o.out;
+    for (const char* note : {"This plugin does not support", "QStandardPaths"})
+        EXPECT_EQ(o.out.find(note), std::string::npos) << note << "\n" << o.out;
+    EXPECT_NE(o.out.find("LOG > Startup Kolvar..."), std::string::npos) << o.out;  // the console's own lines stay
+    EXPECT_NE(traced.find("QT      >> This plugin does not support"), std::string::npos);
+    EXPECT_NE(traced.find("QT      >> QStandardPaths: wrong permissions on runtime directory"), std::string::npos);
+}
+
+// With [MQTT] pointed at the broker that tools/test.sh starts, a real reader of the feed
+// (mosquitto_sub) sees the run: the state ready and running, the queue alarm as an event,
+// and "offline" after Exit.
+TEST_F(AutoRunTest, PublishesTheRunToTheShopsBroker) {
+    const char* broker = std::getenv("ZORV_TEST_MQTT");
+    if (!broker || !*broker) GTEST_SKIP() << "no broker: tools/test.sh starts one (tools/start-mosquitto.sh)";
+    const std::string endpoint = broker;
+    const std::string host = endpoint.substr(0, endpoint.rfind(':'));
+    const std::string port = endpoint.substr(endpoint.rfind(':') + 1);
+    const std::string prefix = "autorun/" + std::to_string(getpid());
+    {
+        settings::IniFile ini((ws / "ZorvCons.ini").string());
+        ini.WriteString("MQTT", "Host", host);
+        ini.WriteString("MQTT", "Port", port);
+        ini.WriteString("MQTT", "TopicPrefix", prefix);
+    }
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t sub = ::fork();
+    if (sub == 0) {
+        ::dup2(out[1], 1);
+        // Line by line: its debug lines (SUBACK) are not flushed otherwise.
+        ::execlp("stdbuf", "stdbuf", "-oL", "mosquitto_sub", "-h", host.c_str(), "-p", port.c_str(), "-q", "1", "-v", "-d",
+                 "-t", (prefix + "/#").c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ASSERT_GT(sub, 0);
+    std::string seen;
+    // Reads the reader's output until text appears or 20 s have passed.
+    const auto readUntil = [&](const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{out[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
+            char buf[4096];
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0) return false;
+            seen.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    };
+    const bool subscribed = readUntil("received SUBACK");
+    const Outcome o = subscribed ? Run("demo", "kolvar7100") : Outcome{};
+    const bool offline = subscribed && readUntil("\"state\":\"offline\"}");
+    ::kill(sub, SIGTERM);
+    ::waitpid(sub, nullptr, 0);
+    ::close(out[0]);
+    ASSERT_TRUE(subscribed) << seen;
+    ASSERT_EQ(o.code, 0) << o.out;
+    EXPECT_TRUE(offline) << seen;
+    EXPECT_NE(o.out.find("LOG > MQTT: connected to " + endpoint + ", topics " + prefix + "/#."), std::string::npos)
+        << o.out;
+    // The states in the order they came.
+    std::vector<std::string> states;
+    std::istringstream lines(seen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix + "/state ", 0) != 0) continue;
+        const size_t at = line.find("\"state\":\"");
+        if (at != std::string::npos) states.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+    }
+    const auto ready = std::find(states.begin(), states.end(), "ready");
+    EXPECT_NE(ready, states.end()) << seen;
+    EXPECT_NE(std::find(ready, states.end(), "running"), states.end()) << seen;
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), "offline");
+    EXPECT_NE(seen.find(prefix + "/alarm {\"handler\":"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"text\":\"Not found device at queue-sensor.\""), std::string::npos) << seen;
+}
+
+}  // namespace
+
+namespace {
+
+// The real console killed with SIGKILL twice in the middle of real runs (tools/kill-test.sh,
+// shortened; the tool itself runs 20 kills): after the last run the work report row equals
+// the devices of the journal, none was counted twice, the device table holds each once.
+TEST(KillTest, TheRealConsoleKilledTwiceInItsRunsLosesNoDeviceAndCountsNoneTwice) {
+    const std::string run = "DEMO_PORT=" + std::to_string(FreePort()) + " bash '" ZORV_SOURCE
+                            "/tools/kill-test.sh' --kills 2 --seed 11 --bin '" ZORV_BIN "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(run.c_str(), "r")) {
+        char buf[512];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int status = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    }
+    EXPECT_NE(out.find("kill-test: OK: the row equals the devices of the journal after 2 kills"), std::string::npos)
+        << out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -79,13 +80,14 @@ void ConsoleTest::SetUp() {
     fs::remove_all(dir);
     fs::create_directories(dir / "ws");
     fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);  // the guard's folder: ours alone, whatever the umask
     fs::create_directories(dir / "ws" / "DB");
     fs::copy_file(TemplateDatabase(), dir / "ws" / "DB" / "ZorvCons.db");
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     oldCwd = fs::current_path();
     fs::current_path(dir / "ws");
-    SetEndProcessHook([](int code) {
-        ADD_FAILURE() << "the console ended the process with code " << code;
+    SetEndProcessHook([](int code, const std::string& reason) {
+        ADD_FAILURE() << "the console ended the process with code " << code << ": " << reason;
         std::abort();
     });
     ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
@@ -178,6 +180,40 @@ intptr_t ConsoleTest::SendFromWorker(uint32_t id, uintptr_t wParam, intptr_t lPa
 std::string ConsoleTest::LogText() const {
     auto* box = dynamic_cast<QTextEdit*>(view->Control(console::IDC_LOG));
     return box ? box->toPlainText().toStdString() : std::string();
+}
+
+std::string ConsoleTest::LayoutFaults() const {
+    using namespace console;
+    std::string faults;
+    auto check = [&](QWidget* w, const std::string& name) {
+        if (!w) {
+            faults += name + " missing; ";
+            return;
+        }
+        if (!w->isVisible()) return;
+        QSize min = w->minimumSize();
+        if (min.width() == 0) min.setWidth(w->minimumSizeHint().width());
+        if (min.height() == 0) min.setHeight(w->minimumSizeHint().height());
+        if (w->width() < min.width() || w->height() < min.height())
+            faults += name + " " + std::to_string(w->width()) + "x" + std::to_string(w->height()) + " below " +
+                      std::to_string(min.width()) + "x" + std::to_string(min.height()) + "; ";
+        const QRect r(w->mapTo(frame, QPoint(0, 0)), w->size());
+        if (!frame->rect().contains(r)) faults += name + " outside the frame; ";
+    };
+    for (ControlId id : {IDC_TUBE_LENGTH, IDC_WORK_TIME, IDC_SOCKET, IDC_PASS_TUBE, IDC_FAIL_TUBE, IDC_LOG,
+                         IDC_SUCCESS, IDC_FAILURE, IDC_ACTIVITY_LED, IDC_LINK_LED, IDC_PROJECT, IDC_LAMP2, IDC_LAMP1,
+                         IDC_EXIT, IDC_START, IDC_INPUT_HOME, IDC_CYCLE_END, IDC_TUBE_END, IDC_EMERGENCY,
+                         IDC_TARGET, IDC_DEVICE, IDC_CHECKSUM, IDC_PROGRESS, IDC_PRJ})
+        check(view->Control(id), "control " + std::to_string(id));
+    for (const char* name : {"stateStrip", "stateWord", "stateDetail", "simulatedMark", "alarmHelp"})
+        check(view->findChild<QWidget*>(name), name);
+    for (const char* name : {"stateDetail", "alarmCause", "alarmRemedy"}) {
+        auto* l = view->findChild<QLabel*>(name);
+        if (l && l->isVisible() && l->height() < l->heightForWidth(l->width()))
+            faults += std::string(name) + " cut: " + std::to_string(l->height()) + " of " +
+                      std::to_string(l->heightForWidth(l->width())) + "; ";
+    }
+    return faults;
 }
 
 // The enabled state of a menu entry as the operator finds it when its popup opens.

@@ -76,6 +76,9 @@ protected:
         return w;
     }
     std::string LogText() const;
+    // The form's controls that have less room than their minimum size, reach out of the
+    // frame, or (the alarm help's lines) are too low for their text; empty when none.
+    std::string LayoutFaults() const;
 
     std::filesystem::path dir;
     std::filesystem::path oldCwd;

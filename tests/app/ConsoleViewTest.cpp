@@ -181,7 +181,8 @@ TEST_F(ConsoleTest, MenuEntriesCarryTheirTextsAndIds) {
     }
     QStringList popups;
     for (QAction* a : frame->menuBar()->actions()) popups << a->text();
-    EXPECT_EQ(popups, QStringList({"&File", "H&andler", "&View", "&About"}));
+    // The Help entry comes after the frame's own four, beside About.
+    EXPECT_EQ(popups, QStringList({"&File", "H&andler", "&View", "&About", "&Help"}));
     // Tool bar: 507, 505, 508 | 503, 504 | About.
     QList<uint32_t> bar;
     for (QAction* a : frame->ToolBar()->actions()) bar << (a->isSeparator() ? 0u : a->data().toUInt());

@@ -3,7 +3,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "ConsoleFixture.h"
+#include "app/console/ProgrammingCycle.h"
 #include "app/console/ConsoleIds.h"
 #include "common/Types.h"
 #include "widgets/MessageBox.h"
@@ -73,6 +76,41 @@ TEST_F(ExitTest, AltXPressesExitAlsoWhenTheButtonShowsItsPicture) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "EXIT");
+}
+
+// The end (after Exit's OK the window is destroyed) while the records database is locked by
+// another program: the work report cannot be written, and the box says that the counts are
+// kept for the next start. (The window is destroyed here without the Exit command, whose
+// OK would also end the test program's event loop.)
+TEST_F(ExitTest, WithTheDatabaseLockedTheBoxSaysTheCountsAreKeptForTheNextStart) {
+    Start();
+    Ready();
+    line.state = LINE_READY;
+    ConsoleLogic& logic = view->Logic();
+    ASSERT_TRUE(logic.Journal().IsOpen()) << LogText();
+    logic.Running().options |= OPT_REMOTE_LINK;
+    logic.OnDeviceReported("KV24C16");
+    logic.Project() = {true, "A123", "KV24C16", "1FE0", "A123.eprj"};
+    ASSERT_TRUE(logic.OpenWorkReportRow());
+    logic.SetZifState(ZIF_PROGRAMMING);
+    logic.Cycle().OnOperationResult(true, "oprGood");
+    for (int i = 0; i < 100 && logic.Journal().Pending() > 0; ++i) {
+        clock->Settle();
+        Pump();
+    }
+    ASSERT_EQ(logic.Day().pass, 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "ws" / "DB" / "ZorvCons.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    answer = ui::Answer::Ok;
+    app.reset();  // the window's destruction writes the work report
+    frame = nullptr;
+    view = nullptr;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZorvCons");
+    EXPECT_EQ(boxes[0].text, CZorvView::kCountsKeptText);
 }
 
 }  // namespace

@@ -189,7 +189,9 @@ const TubeCase kTubeCases[] = {
     {"PassOneShortOfTheDistance", "TubeWarning=3\n", 6, 0, 0, ""},
     {"PassAtTheDistance", "TubeWarning=3\n", 7, 0, 0, "PASS nearly full 7/10"},
     {"FailAtTheDefaultDistance", "", 0, 5, 0, "FAIL nearly full 5/10"},
-    {"DistanceZeroWarnsWhenFull", "TubeWarning=0\n", 9, 10, 0, "FAIL nearly full 10/10"},
+    {"DistanceZeroWarnsWhenFull", "TubeWarning=0\n", 9, 10, 0, "FAIL full 10/10"},
+    {"PassOneBelowTheLength", "TubeWarning=2\n", 9, 0, 0, "PASS nearly full 9/10"},
+    {"PassAtTheLength", "TubeWarning=2\n", 10, 0, 0, "PASS full 10/10"},
     {"InputOneShortOfTheDistance", "InputTube=20\nTubeWarning=3\n", 0, 0, 16, ""},
     {"InputAtTheDistance", "InputTube=20\nTubeWarning=3\n", 0, 0, 17, "Input nearly empty 17/20"},
     {"NoInputTubeSet", "TubeWarning=3\n", 0, 0, 500, ""},
@@ -248,3 +250,81 @@ TEST_F(InsightConsole, TheConsolesOwnAlarmNamesTheAlarmStopForItsTrace) {
     ASSERT_EQ(tubes.alarms, std::vector<int>{15});
     EXPECT_EQ(tubes.alarmText, "ALM > ZIF defected : 03\r\n\r\n");
 }
+
+// The stages of a device up to its result, which go into its journal record, are kept at
+// the result: the egress (woken at once with fast hand-off) may take the device out before
+// the console asks for them.
+TEST_F(InsightConsole, TheCourseAtTheResultOutlivesAnEarlyTakeOut) {
+    Event(Ev::RunBegins);
+    clock->Advance(300);
+    Event(Ev::FeedBegins);
+    clock->Advance(750);
+    Event(Ev::Inserted);
+    clock->Advance(1000);
+    Meter().Result(platform::NowMs(), true);
+    Event(Ev::TakeOut);
+    insight::DeviceCourse c;
+    ASSERT_TRUE(Meter().ResultCourse(c));
+    EXPECT_EQ(c.stageMs[insight::STAGE_QUEUE], 300u);
+    EXPECT_EQ(c.stageMs[insight::STAGE_FEED], 750u);
+    EXPECT_EQ(c.stageMs[insight::STAGE_PROGRAM], 1000u);
+    EXPECT_TRUE(c.pass);
+    // A result with no device in the socket has no course.
+    Meter().Result(platform::NowMs(), false);
+    EXPECT_FALSE(Meter().ResultCourse(c));
+}
+
+// --- Where the line is, as the Production window tells it ------------------------------
+
+namespace {
+
+struct RunStateCase {
+    const char* name;
+    int32_t lineState;
+    std::vector<std::pair<Ev, const char*>> events;  // an alarm where the text is set
+    ConsoleInsight::RunState state;
+    const char* alarm;
+};
+std::ostream& operator<<(std::ostream& os, const RunStateCase& c) { return os << c.name; }
+
+using RS = ConsoleInsight::RunState;
+const char* kJamAlarm = "ALM > Device jam egress!\r\n";
+const char* kEmergencyAlarm = "ALM > user Emergency switch.\r\nrelease emergency switch and press run switch.\r\n";
+
+const RunStateCase kRunStates[] = {
+    {"NoRunYet", LINE_READY, {}, RS::NoRun, ""},
+    {"Running", LINE_RUN, {{Ev::RunBegins, nullptr}}, RS::Running, ""},
+    {"StoppedByAnAlarm", LINE_STOP, {{Ev::RunBegins, nullptr}, {Ev::RunBegins, kJamAlarm}}, RS::AlarmStop,
+     "Device jam egress!"},
+    {"PausedByStart", LINE_STOP, {{Ev::RunBegins, nullptr}}, RS::Paused, ""},
+    {"RunningAgainAfterTheAlarm", LINE_RUN, {{Ev::RunBegins, nullptr}, {Ev::RunBegins, kJamAlarm}, {Ev::Resumed, nullptr}},
+     RS::Running, ""},
+    {"PausedAfterAClearedAlarm", LINE_STOP,
+     {{Ev::RunBegins, nullptr}, {Ev::RunBegins, kJamAlarm}, {Ev::Resumed, nullptr}}, RS::Paused, ""},
+    {"EmergencyStop", LINE_EMERGENCY, {{Ev::RunBegins, nullptr}, {Ev::RunBegins, kEmergencyAlarm}}, RS::Emergency,
+     "user Emergency switch."},
+    {"AfterTheRun", LINE_READY, {{Ev::RunBegins, nullptr}, {Ev::Counted, nullptr}, {Ev::RunEnds, nullptr}},
+     RS::LastRun, ""},
+    {"AHandlerResetEndsTheAlarmStop", LINE_READY,
+     {{Ev::RunBegins, nullptr}, {Ev::RunBegins, kJamAlarm}, {Ev::Initialized, nullptr}}, RS::NoRun, ""},
+};
+
+}  // namespace
+
+class RunStateConsole : public InsightConsole, public ::testing::WithParamInterface<RunStateCase> {};
+
+TEST_P(RunStateConsole, FollowsTheLinesStateAndTheAlarmThatStopsIt) {
+    const RunStateCase& c = GetParam();
+    for (const auto& [e, alarm] : c.events) {
+        clock->Advance(1000);
+        if (alarm) logic->Insight().Observer().OnLineAlarm(platform::NowMs(), alarm);
+        else logic->Insight().Observer().OnLineEvent(e, platform::NowMs(), 0);
+    }
+    tubes.state = c.lineState;
+    std::string alarm = "unset";
+    EXPECT_EQ(logic->Insight().CurrentRunState(&alarm), c.state);
+    EXPECT_EQ(alarm, c.alarm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunStateConsole, ::testing::ValuesIn(kRunStates),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -91,3 +91,28 @@ TEST_F(InsightRun, FiveDevicesShowTheirFiguresCountTheSocketAndLogTheRun) {
         EXPECT_GT(c.stageMs[insight::STAGE_SORT], 0u);
     }
 }
+
+// With "Fast hand-off" the egress takes the device out as soon as the console sets the
+// result: the production meter must hold the result by then, or the device's course is
+// lost from the cycle-time chart. Ten devices, ten courses.
+TEST_F(InsightRun, WithFastHandOffEveryDeviceKeepsItsCourse) {
+    realLine = true;
+    Start("[IO]\nDriver=sim\n[CONFIGURATION]\nINTERFACE=" + std::to_string(OPT_SKIP_PROGRAM | OPT_FAST_HANDOFF) +
+          "\n[SIM]\nInputDevices=10\n[TIMES]\nProgramSimulate=4\n");
+    ASSERT_TRUE(clock->AdvanceUntil([&] { return Button(console::IDC_START)->isEnabled(); }, 5000));
+    Pump();
+    view->Logic().SetProjectLoaded(true);
+    Click(console::IDC_START);
+    ASSERT_EQ(view->Logic().Line().State(), LINE_RUN) << LogText();
+    Click(console::IDC_TUBE_END);
+    ASSERT_TRUE(clock->AdvanceUntil(
+        [&] {
+            Pump();
+            return view->Logic().Line().State() == LINE_READY;
+        },
+        180000, 50));
+    EXPECT_EQ(view->Logic().Insight().Meter().Current().devices, 10);
+    const auto h = view->Logic().Insight().Meter().History();
+    EXPECT_EQ(h.size(), 10u);
+    for (const auto& c : h) EXPECT_GT(c.stageMs[insight::STAGE_PROGRAM], 0u);
+}

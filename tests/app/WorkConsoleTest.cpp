@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <fstream>
 
+#include <unistd.h>
+
+#include <atomic>
+
 #include "ConsoleFixture.h"
 #include "app/console/ConsoleIds.h"
+#include "platform/InstanceGuard.h"
 #include "programmer/ui/CWorkProjectDlg.h"
 #include "records/Query.h"
 #include "records/Statements.h"
@@ -31,7 +36,7 @@ class WorkConsoleTest : public ConsoleTest {
 protected:
     // Starts the console expecting it to end the process; returns the exit code.
     int StartExpectingTheEnd() {
-        SetEndProcessHook([](int code) { throw ProcessEnded{code}; });
+        SetEndProcessHook([](int code, const std::string&) { throw ProcessEnded{code}; });
         int code = -1;
         try {
             Start(iniText);
@@ -114,6 +119,67 @@ TEST_F(WorkConsoleTest, ACancelledLoginEndsWithCode0) {
     });
     EXPECT_EQ(StartExpectingTheEnd(), 0);
     EXPECT_TRUE(login.Ran());
+}
+
+// The single-instance guard at the start-up: its lock and socket live in the test's runtime
+// folder (dir/run).
+namespace {
+std::string GuardLock(const fs::path& dir) {
+    return (dir / "run" / ("ZorvControlSoftwareForKolvar7100-" + std::to_string(geteuid()) + ".lock")).string();
+}
+}  // namespace
+
+// A second copy ends with 0 before its window is shown, and says on standard error which
+// copy runs (its process and workspace), which was asked to come to the front.
+TEST_F(WorkConsoleTest, ASecondCopySaysWhichCopyRunsAndEndsWithZero) {
+    std::atomic<int> raised{0};
+    platform::InstanceGuard first("ZorvControlSoftwareForKolvar7100", (dir / "run").string());
+    first.SetRaiseHandler([&] { ++raised; });
+    ASSERT_EQ(first.Acquire("/var/lib/zorvcons"), platform::InstanceGuard::Outcome::Acquired);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartExpectingTheEnd(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zorvcons: another copy of the console runs (process " + std::to_string(getpid()) +
+                  ", workspace /var/lib/zorvcons); it was asked to come to the front\n");
+    for (int i = 0; i < 1000 && raised == 0; ++i) usleep(10000);
+    EXPECT_EQ(raised, 1);
+}
+
+// A lock file that another user made first would let two consoles run side by side: the
+// console does not start; its box and its line on standard error name the file and owner.
+TEST_F(WorkConsoleTest, ALockFileOfAnotherUserStopsTheStartNamingIt) {
+    const std::string lock = GuardLock(dir);
+    std::ofstream(lock).close();
+    if (lchown(lock.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "files cannot be given to another user here";
+    static std::vector<std::pair<std::string, std::string>> boxes;
+    boxes.clear();
+    ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
+        boxes.emplace_back(caption, text);
+        return ui::Answer::Ok;
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartExpectingTheEnd(), CZorvView::kStartFailed);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string problem = "the single-instance guard's lock file " + lock + " belongs to the user ";
+    EXPECT_EQ(err.rfind("zorvcons: " + problem, 0), 0u) << err;
+    EXPECT_NE(err.find("(uid 65534), not to "), std::string::npos) << err;
+    EXPECT_NE(err.find(": the console does not start unguarded\n"), std::string::npos) << err;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "INSTANCE GUARD ERROR");
+    EXPECT_NE(boxes[0].second.find(problem), std::string::npos) << boxes[0].second;
+}
+
+// No lock can be made at all (here a folder stands in its place): the console runs, and
+// says so on standard error and in its log.
+TEST_F(WorkConsoleTest, WithoutAnyGuardTheConsoleRunsAndSaysSo) {
+    fs::create_directories(GuardLock(dir));
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string problem = "the single-instance guard's lock file " + GuardLock(dir) + " cannot be made: ";
+    EXPECT_EQ(err.rfind("zorvcons: " + problem, 0), 0u) << err;
+    EXPECT_NE(err.find(": the console runs unguarded, a second copy would not be stopped\n"), std::string::npos) << err;
+    EXPECT_NE(LogText().find("ERR > " + problem), std::string::npos) << LogText();
 }
 
 // Load Project opens the work project dialog on the folder of [MISC] WorkProjectFolder with

@@ -30,6 +30,7 @@
 #include "app/console/ConsoleLink.h"
 #include "app/console/ProgrammingCycle.h"
 #include "app/console/SerialLink.h"
+#include "records/DeviceForwarder.h"
 #include "records/Query.h"
 #include "records/Statements.h"
 #include "sim/machine/Machine.h"
@@ -101,13 +102,19 @@ protected:
         const uint32_t start = platform::NowMs();
         const auto realEnd = std::chrono::steady_clock::now() + std::chrono::minutes(5);
         int stalledAt = -1;  // pgsim's program frames when the programmer fell silent
+        int silences = 0;    // faults pgsim has injected on purpose, seen so far
         while (!pred()) {
             if (platform::NowMs() - start > maxSimMs || std::chrono::steady_clock::now() > realEnd) return false;
             queue->ProcessPending();
             if (stalledAt >= 0 && ProgramFramesReceived() > stalledAt) stalledAt = -1;
             if (WaitingForTheProgrammer() && stalledAt < 0) {
-                if (!WaitReal([&] { return !WaitingForTheProgrammer(); }, silentOk ? 1000 : 10000)) {
-                    if (!silentOk) return false;
+                // The programmer is silent only when pgsim says it injected its fault: a slow
+                // answer on a loaded machine must not be taken for silence.
+                const bool answered = WaitReal(
+                    [&] { return !WaitingForTheProgrammer() || (silentOk && InjectedFaults() > silences); }, 10000);
+                if (!answered) return false;
+                if (WaitingForTheProgrammer() && silentOk && InjectedFaults() > silences) {
+                    silences = InjectedFaults();
                     stalledAt = ProgramFramesReceived();
                 }
                 continue;
@@ -120,6 +127,12 @@ protected:
         if (pgsimCounts.empty()) return 0;
         auto c = PgsimCounts();
         return c["programframes"];
+    }
+    // The faults pgsim has injected so far (a frame left unanswered, a result cut short).
+    int InjectedFaults() const {
+        if (pgsimCounts.empty()) return 0;
+        auto c = PgsimCounts();
+        return c["faults"];
     }
     // pgsim on the serial line, started here as the demo script does (the console starts
     // no programmer application for the serial line); returns once its pty link exists.
@@ -333,6 +346,60 @@ TEST_P(WorkEndToEnd, AHundredDevicesAreProgrammedSortedCountedAndRecorded) {
     EXPECT_GT(row.times, 0);
     EXPECT_EQ(RowCount(), 1);
     ExpectProjectLogOfThePasses(project.folder);
+}
+
+// The same run with the device journal and the device table: each device is in the
+// journal once, with its file, its place in its tube, the socket's insertion count and the
+// stages of its course up to its result, and in the records database's device table once.
+TEST_P(WorkEndToEnd, EveryDeviceOfTheRunIsInTheJournalAndTheDeviceTableOnce) {
+    WriteIni("INTERFACE=65536\r\nPORT=0\r\n", "");
+    TestDialog project = MakeProject();
+    StartConsole();
+    ASSERT_TRUE(logic->Journal().Open());
+    logic->Journal().StartDeviceTable(connection);
+    ASSERT_TRUE(WaitReal([&] { return logic->Project().deviceName == "KV24C16"; })) << form.LogText();
+    LoadMachine();
+    ASSERT_EQ(Apply(project), 1);
+    logic->WorkFiles().repeat = 1;
+    RunTheTube();
+    ExpectCountsAgree();
+    ExpectRowOfTheRun();
+
+    const std::vector<journal::DeviceRecord> records = logic->Journal().Journal()->ReadAfter(0, 1000);
+    ASSERT_EQ(records.size(), static_cast<size_t>(kDevices));
+    int pass = 0, fail = 0, passes = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const journal::DeviceRecord& r = records[i];
+        SCOPED_TRACE("record " + std::to_string(r.seq));
+        EXPECT_EQ(r.seq, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(r.reportFile, "E2E.eprj");
+        EXPECT_EQ(r.resultText, r.result == "pass" ? "oprGood" : "oprFail");
+        // The file of the device: after a failure the same file again.
+        char file[16];
+        std::snprintf(file, sizeof file, "w%03d.hex", passes);
+        EXPECT_EQ(r.file, file);
+        if (r.result == "pass") ++passes;
+        // Its place in its tube, counted as the tubes filled.
+        EXPECT_EQ(r.tubePosition, r.result == "pass" ? ++pass : ++fail);
+        EXPECT_EQ(r.tube, r.result == "pass" ? 0 : 1);
+        EXPECT_EQ(r.insertion, static_cast<int64_t>(i + 1));
+        EXPECT_GT(r.stageMs[insight::STAGE_FEED], 0u);
+        EXPECT_GT(r.stageMs[insight::STAGE_PROGRAM], 0u);
+        EXPECT_EQ(r.cycleMs, r.stageMs[0] + r.stageMs[1] + r.stageMs[2]);
+    }
+    EXPECT_EQ(pass, logic->Day().pass);
+    EXPECT_EQ(fail, logic->Day().fail);
+    // The device table takes every record, once.
+    records::DeviceForwarder* f = logic->Journal().Forwarder();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(clock->AdvanceUntil([&] { return f->Cursor() == kDevices; }, 60000, 10));
+    records::CQuery q;
+    ASSERT_EQ(q.Connect(connection), 1);
+    ASSERT_EQ(q.Execute("SELECT count(*) AS n, count(DISTINCT uid) AS u FROM device_record"), 1);
+    ASSERT_NE(q.Fetch(), records::CQuery::kNoData);
+    EXPECT_EQ(q.GetInt("n"), kDevices);
+    EXPECT_EQ(q.GetInt("u"), kDevices);
+    q.CloseStatement();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkEndToEnd,

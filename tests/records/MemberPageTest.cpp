@@ -144,6 +144,17 @@ TEST_P(MemberPageTest, OpensWithTheListAndTheLimits) {
     EXPECT_EQ(Edit("retypeEdit")->echoMode(), QLineEdit::Password);
 }
 
+// The Level column shows "Admin." and its heading whole, the IDs and names too, on a page
+// as narrow as the setup sheet makes it and on a wider one.
+TEST_P(MemberPageTest, ColumnsShowTheirTextsWhole) {
+    for (int width : {480, 520, 640}) {
+        page_->resize(width, 360);
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        EXPECT_EQ(CutCells(List()).join("; ").toStdString(), "") << width;
+        EXPECT_EQ(ColumnsWidth(List()), List()->viewport()->width()) << width;
+    }
+}
+
 TEST_P(MemberPageTest, ClickingARowLoadsTheMember) {
     Type("passwordEdit", "typed");
     Type("retypeEdit", "typed");

@@ -31,6 +31,7 @@ TEST_P(ProvisionTest, CreatesBothTablesAndTheAdministratorOnce) {
     ASSERT_EQ(q.Connect(db_.ConnectionString()), 1);
     EXPECT_TRUE(provision::TableExists(q, "member"));
     EXPECT_TRUE(provision::TableExists(q, "work_report"));
+    EXPECT_TRUE(provision::TableExists(q, "device_record"));
     MemberRow row;
     ASSERT_EQ(FindMemberForLogin(q, "boss", row), Lookup::Found);
     EXPECT_EQ(row.memberClass, 1);
@@ -82,6 +83,33 @@ TEST_P(ProvisionTest, RefusesAnAdministratorOutsideTheLimits) {
     EXPECT_FALSE(provision::TableExists(q, "member"));  // nothing was created
 }
 
+TEST_P(ProvisionTest, MakesTheDeviceTableAndAddsItToAnOlderDatabase) {
+    std::string message;
+    // A database of before the device table: the two tables alone.
+    {
+        CQuery q;
+        ASSERT_EQ(q.Connect(db_.ConnectionString()), 1);
+        for (const std::string& ddl : provision::SchemaStatements()) ASSERT_TRUE(q.Execute(ddl)) << ddl;
+        ASSERT_FALSE(provision::TableExists(q, "device_record"));
+        ASSERT_TRUE(InsertWorkReport(q, {"KV24C16", "A123.eprj", "2024/05/14"}, "1FE0", "Lee", 0));
+    }
+    ASSERT_EQ(provision::Provision(db_.ConnectionString(), nullptr, message), provision::Result::Created) << message;
+    EXPECT_EQ(message, "added the table device_record; member and work_report were left as they are");
+    CQuery q;
+    ASSERT_EQ(q.Connect(db_.ConnectionString()), 1);
+    EXPECT_TRUE(provision::TableExists(q, "device_record"));
+    WorkReportRow row;
+    EXPECT_EQ(FindWorkReport(q, {"KV24C16", "A123.eprj", "2024/05/14"}, row), Lookup::Found);
+    // Its widths hold what the journal's records carry, and the uid is its key.
+    EXPECT_TRUE(q.Execute("INSERT INTO device_record (uid, handler, seq, utc, date1, device, serial, insertion) "
+                          "VALUES ('h:1', 'h', 9000000000, '2024-05-14T00:30:10.123Z', '2024/05/14', '" +
+                          std::string(49, 'd') + "', '" + std::string(64, 's') + "', 9000000000)"));
+    EXPECT_FALSE(q.Execute("INSERT INTO device_record (uid, handler, seq, utc, date1) "
+                           "VALUES ('h:1', 'h', 1, '2024-05-14T00:30:10.123Z', '2024/05/14')"));
+    // Now all three are there: a further run refuses.
+    EXPECT_EQ(provision::Provision(db_.ConnectionString(), nullptr, message), provision::Result::TablesExist);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ProvisionTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
 
 // The command itself, as an installer runs it in a new workspace.
@@ -97,7 +125,7 @@ TEST(ProvisionCommand, MakesTheDefaultDatabaseOfAWorkspace) {
     struct stat st {};
     ASSERT_EQ(stat((ws + "/DB/ZorvCons.db").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(WEXITSTATUS(std::system((run + " 2>/dev/null").c_str())), 2);  // tables exist
+    EXPECT_EQ(WEXITSTATUS(std::system((run + " 2>/dev/null").c_str())), 4);  // tables exist
 
     // The handler's own connection string (with NoCreat=1) reaches the new file.
     const std::string cwd = std::filesystem::current_path();
@@ -113,7 +141,7 @@ TEST(ProvisionCommand, MakesTheDefaultDatabaseOfAWorkspace) {
     EXPECT_EQ(WEXITSTATUS(std::system(("'" ZORV_PROVISION "' --connection 'DRIVER={SQLite3};Database=" + ws +
                                         "/nowhere/x/../../DB/ZorvCons.db;NoCreat=1;' --bogus 2>/dev/null")
                                            .c_str())),
-              1);
+              2);  // a wrong command line, told apart from "tables exist"
 }
 
 }  // namespace

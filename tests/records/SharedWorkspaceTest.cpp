@@ -291,7 +291,7 @@ TEST_F(SharedWorkspace, WhatOneOperatorProvisionsTheOtherOpensAndWrites) {
 
     // Provisioning again, as the other operator: the tables are there, nothing changes.
     r = Provision(B());
-    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_EQ(r.code, 4) << r.output;
 }
 
 // Where a permission refuses the database, the console's box and its line on standard error

@@ -2,7 +2,10 @@
 // Qt support of the dialog tests: the application object and an answerer of message boxes,
 // so that no modal box waits for a person.
 #include <QApplication>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QStringList>
+#include <QTableView>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -83,5 +86,33 @@ private:
     std::function<void(T*)> fn_;
     QTimer timer_;
 };
+
+// The headings and cells of a table that their columns cut: a column narrower than what
+// the view's own delegate (or header) asks for the text, in the font and at the scale in
+// use. One line each, "column c \"heading\"" or "row r, column c: text".
+inline QStringList CutCells(const QTableView* view) {
+    QStringList cut;
+    const QAbstractItemModel* m = view->model();
+    const QHeaderView* header = view->horizontalHeader();
+    const int grid = view->showGrid() ? 1 : 0;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const int width = view->columnWidth(c);
+        if (width < header->sectionSizeHint(c))
+            cut << QStringLiteral("column %1 \"%2\"").arg(c).arg(m->headerData(c, Qt::Horizontal).toString());
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, c);
+            if (width < view->sizeHintForIndex(i).width() + grid)
+                cut << QStringLiteral("row %1, column %2: %3").arg(r).arg(c).arg(i.data().toString());
+        }
+    }
+    return cut;
+}
+
+// The sum of a table's column widths.
+inline int ColumnsWidth(const QTableView* view) {
+    int sum = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) sum += view->columnWidth(c);
+    return sum;
+}
 
 }  // namespace records::test

@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "../SmallTmpfs.h"
@@ -340,6 +341,61 @@ TEST_P(WorkReportDialogTest, ARowGoneSinceTheSearchStaysListedAndTheBoxSaysSo) {
     d.OnDelete();
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[1].rfind("DELETE|Checked rows not deleted: 1\n\n", 0), 0u) << boxes_[1];
+}
+
+// ---- the list's columns --------------------------------------------------------------
+
+// A day of an operator with a long name and hours of work, as the list shows it.
+void StoreLongDay(CQuery& q, int devices) {
+    for (int i = 0; i < devices; ++i) {
+        const WorkReportKey key{"AT89C51-" + std::to_string(i), "demo-" + std::to_string(i) + ".hex", "2005/03/10"};
+        ASSERT_TRUE(InsertWorkReport(q, key, "1A2B3C4D", "Demo Operator", 100));
+        ASSERT_TRUE(UpdateWorkReportCounts(q, key, 1200, 1190, 10, 3725 + 3600 * i));
+    }
+}
+
+void Settle() {
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+}
+
+// Every heading and cell shows whole at the dialog's size, with the columns filling the
+// list; with room to spare they keep their twenty-sixths.
+TEST_P(WorkReportDialogTest, ColumnsShowTheirTextsWholeAndKeepTheirProportionsWithRoomToSpare) {
+    StoreLongDay(q_, 2);
+    WorkReportDialog d(q_, true);
+    d.show();
+    Conditions(d, nullptr, nullptr, nullptr, "2005/03/07", "2005/03/10");
+    d.OnSearch();
+    Settle();
+    auto* list = Child<QTableWidget>(d, "reportList");
+    EXPECT_EQ(CutCells(list).join("; ").toStdString(), "");
+    EXPECT_EQ(ColumnsWidth(list), list->viewport()->width());
+
+    d.resize(1800, 560);
+    Settle();
+    const int client = list->viewport()->width();
+    const int twentySixths[] = {5, 5, 3, 2, 2, 2, 3, 3};
+    int used = 0;
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(list->columnWidth(c), client * twentySixths[c] / 26) << c;
+        used += list->columnWidth(c);
+    }
+    EXPECT_EQ(list->columnWidth(8), client - used);
+}
+
+// Enough rows for a vertical scroll bar: the list narrows and the columns fit again.
+TEST_P(WorkReportDialogTest, ColumnsFitAgainWhenTheScrollBarAppears) {
+    StoreLongDay(q_, 40);
+    WorkReportDialog d(q_, true);
+    d.show();
+    Conditions(d, nullptr, nullptr, nullptr, "2005/03/10", "2005/03/10");
+    d.OnSearch();
+    Settle();
+    auto* list = Child<QTableWidget>(d, "reportList");
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(CutCells(list).join("; ").toStdString(), "");
+    EXPECT_EQ(ColumnsWidth(list), list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 // A picture of the dialog after a search, for the README (only when asked for).

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "../SmallTmpfs.h"
 #include "SequenceFixture.h"
 #include "insight/ProductionMeter.h"
+#include "insight/ShiftRecord.h"
 #include "line/IoTrace.h"
 #include "sim/machine/TraceReplay.h"
 
@@ -118,6 +120,123 @@ TEST_F(Insight, StageTimesAgreeWithTheMechanicalCourseAndTheEgressSetsThePace) {
     EXPECT_GE(waited, 35);  // every device after a pass
     EXPECT_EQ(meter.PaceStage(), insight::STAGE_SORT);
     EXPECT_EQ(meter.Insertions(), 50u);
+}
+
+// --- The shift's record ------------------------------------------------------------------
+
+// The shift's record on the line: the stops it hears of are the alarm stops and the
+// emergency stop, each from the alarm to the Start that runs the line again, and its
+// quarters hold the devices as the line counted them.
+class ShiftOnTheLine : public SequenceFixture {
+protected:
+    void SetUp() override {
+        SequenceFixture::SetUp();
+        afterCreate = [this] {
+            shift = std::make_unique<insight::ShiftRecord>(Now(), Now());
+            liner->SetObserver(shift.get());
+        };
+    }
+    void TearDown() override {
+        if (liner) liner->SetObserver(nullptr);
+        SequenceFixture::TearDown();
+    }
+    void Faults(const std::function<void(machine::Faults&)>& change) {
+        machine::Faults f = machine->GetFaults();
+        change(f);
+        machine->SetFaults(f);
+    }
+    // Runs until an alarm stops the line; the moment of its ALM line.
+    uint32_t RunToAlarm(const char* text) {
+        const size_t before = host.Alarms().size();
+        EXPECT_TRUE(RunUntil([&] { return Stopped() && host.Alarms().size() > before; }, 120000)) << text;
+        EXPECT_EQ(host.Alarms().back(), std::string("ALM > ") + text);
+        return host.TimedAlarms().back().first;
+    }
+
+    std::unique_ptr<insight::ShiftRecord> shift;
+};
+
+TEST_F(ShiftOnTheLine, AFullTubeAJamLeftForTwentyMinutesAndAnEmergencyAreItsStops) {
+    host.options = OPT_VOICE | OPT_MAKING;
+    host.verdict = EveryFifthFails;
+    StartUp(Devices(20));
+    OnUi([&] { liner->SetTubeLength(10); });
+    ASSERT_EQ(Start(), 1);
+    PressTubeEnd();
+
+    // The eleventh passed device finds the pass tube full; the operator empties it.
+    const uint32_t fullAt = RunToAlarm("Pass-tube full!.\r\n");
+    std::string alarm;
+    EXPECT_TRUE(shift->Stopped(&alarm));
+    EXPECT_EQ(alarm, "Pass-tube full!.");
+    EmptyTube(machine::Tube::Pass);
+    ASSERT_EQ(RestartAfterAlarm(), 1);
+    const uint32_t fullEnd = starts.back();
+    EXPECT_FALSE(shift->Stopped());
+
+    // A device jams at the egress; the line stands for twenty minutes until it is freed.
+    Faults([](machine::Faults& f) { f.egressJam = true; });
+    const uint32_t jamAt = RunToAlarm("Device jam egress!\r\n");
+    ASSERT_TRUE(RunUntil([&] { return Idle(); }, 20000));
+    Advance(20 * 60'000);
+    EXPECT_TRUE(shift->Stopped(&alarm));
+    EXPECT_EQ(alarm, "Device jam egress!");
+    Faults([](machine::Faults& f) { f.egressJam = false; });
+    Advance(500);  // the device falls; the operator walks back to the console
+    ASSERT_EQ(RestartAfterAlarm(), 1);
+    const uint32_t jamEnd = starts.back();
+
+    // The emergency button while a device is under way, and Start after half a minute.
+    ASSERT_TRUE(RunUntil([&] { return liner->GetState() == LINE_RUN && Egress().IsBusy() > 2; }, 60000)) << liner->GetState() << " " << Egress().IsBusy() << host.LogText();
+    OnUi([&] { liner->UserEmergency(); });
+    const uint32_t emergencyAt = host.TimedAlarms().back().first;
+    EXPECT_EQ(liner->GetState(), LINE_EMERGENCY);
+    Advance(30'000);
+    ASSERT_EQ(RestartAfterAlarm(), 1);
+    const uint32_t emergencyEnd = starts.back();
+    ASSERT_TRUE(RunUntilEnded(600000)) << host.LogText();
+    const uint32_t now = Now();
+
+    // By lost time: the jam, the emergency stop, the full tube (each stop's own time, from
+    // its alarm to the Start that ran the line again).
+    const std::vector<insight::StopRow> lost = shift->Stops(now, insight::ParetoBy::LostTime);
+    ASSERT_EQ(lost.size(), 3u);
+    EXPECT_EQ(lost[0].alarm, "Device jam egress!");
+    EXPECT_EQ(lost[0].lostMs, jamEnd - jamAt);
+    EXPECT_GE(lost[0].lostMs, 20u * 60'000u);
+    EXPECT_EQ(lost[1].alarm, "user Emergency switch.");
+    EXPECT_EQ(lost[1].lostMs, emergencyEnd - emergencyAt);
+    EXPECT_EQ(lost[2].alarm, "Pass-tube full!.");
+    EXPECT_EQ(lost[2].lostMs, fullEnd - fullAt);
+    const double total = static_cast<double>(lost[0].lostMs + lost[1].lostMs + lost[2].lostMs);
+    EXPECT_NEAR(lost[0].cumulativePercent, 100.0 * lost[0].lostMs / total, 1e-9);
+    EXPECT_NEAR(lost[2].cumulativePercent, 100.0, 1e-9);
+    for (const insight::StopRow& r : lost) {
+        EXPECT_EQ(r.count, 1) << r.alarm;
+        EXPECT_FALSE(r.open) << r.alarm;
+    }
+    EXPECT_FALSE(shift->Stopped());
+
+    // The quarters hold the devices as the line counted them, and the stops' time.
+    const std::vector<insight::Quarter> q = shift->Quarters(now);
+    ASSERT_GE(q.size(), 2u);  // the jam reached into the next quarter
+    std::map<uint32_t, std::pair<int, int>> counted;  // quarter start -> devices, passed
+    for (const CConsoleHost::Msg& m : host.Messages())
+        if (m.id == msg::WMU_TUBE_COUNT) {
+            auto& c = counted[shift->QuarterStart(m.atMs)];
+            ++c.first;
+            c.second += m.w == 1;
+        }
+    int devices = 0;
+    uint64_t stopped = 0;
+    for (const insight::Quarter& x : q) {
+        EXPECT_EQ(x.devices, counted[x.startMs].first) << x.startMs;
+        EXPECT_EQ(x.pass, counted[x.startMs].second) << x.startMs;
+        devices += x.devices;
+        stopped += x.stoppedMs;
+    }
+    EXPECT_EQ(devices, 20);
+    EXPECT_EQ(stopped, static_cast<uint64_t>(total));
 }
 
 // --- The flight recorder ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "tests/widgets/TestApp.h"
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -177,6 +178,71 @@ TEST_F(ManualIoTest, ButtonsAndLedsHaveTheirLabelsFramesAndPlaces) {
     ASSERT_NE(dlg->EndButton(), nullptr);
     EXPECT_FALSE(dlg->EndPicture().isNull());
     EXPECT_FALSE(dlg->EndButton()->icon().isNull());
+}
+
+// Pixels of a strong colour (saturation and value over a half): none on a plain grey button.
+int ColouredPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.hsvSaturation() > 128 && c.value() > 64) ++n;
+        }
+    return n;
+}
+
+// Pressed and released toggles differ plainly: a pressed one is coloured and carries a
+// checked mark, and a screen reader reads it as checked; the same when the card's state
+// presses it.
+TEST_F(ManualIoTest, APressedToggleShowsItsStateInColourAndMark) {
+    Open();
+    QPushButton* b = dlg->OutputButton(DO_MARKER);
+    const QImage released = b->grab().toImage();
+    EXPECT_EQ(ColouredPixels(released), 0);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_FALSE(a->state().checked);
+
+    Click(b);
+    QApplication::processEvents();
+    ASSERT_TRUE(b->isChecked());
+    const QImage pressed = b->grab().toImage();
+    // Most of the face takes the colour.
+    EXPECT_GT(ColouredPixels(pressed), pressed.width() * pressed.height() / 3);
+    EXPECT_TRUE(a->state().checked);
+    // The mark: the button's picture differs between its two states.
+    const QSize mark(CManualIoDlg::kMarkSize, CManualIoDlg::kMarkSize);
+    ASSERT_FALSE(b->icon().isNull());
+    EXPECT_NE(b->icon().pixmap(mark, QIcon::Normal, QIcon::On).toImage(),
+              b->icon().pixmap(mark, QIcon::Normal, QIcon::Off).toImage());
+
+    // Released by the card (after a tick has seen it on): the colour goes with it.
+    clock->Advance(CManualIoDlg::kPollMs);
+    card.SetOutput(DO_MARKER, false);
+    clock->Advance(CManualIoDlg::kPollMs);
+    QApplication::processEvents();
+    EXPECT_FALSE(b->isChecked());
+    EXPECT_EQ(ColouredPixels(b->grab().toImage()), 0);
+    EXPECT_FALSE(a->state().checked);
+}
+
+// Each LED is read by the label beside it (or as the sensor of the cylinder button it sits
+// beside) and says whether it is on.
+TEST_F(ManualIoTest, EachLedIsNamedAndSaysOnOrOff) {
+    SetInputs(1u << DI_QUEUE);
+    Open();
+    clock->Advance(CManualIoDlg::kPollMs);
+    const std::pair<int, const char*> names[] = {{0, "QUEUE"},       {1, "INGRESS"},          {12, "RUN"},
+                                                 {13, "EMER."},      {14, "INPUT/HOME"},      {8, "PASS"},
+                                                 {5, "INPUT sensor"}, {6, "R-TRANSFER sensor"}, {7, "L-TRANSFER sensor"}};
+    for (auto [bit, name] : names) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dlg->InputLed(bit));
+        ASSERT_NE(a, nullptr) << bit;
+        EXPECT_EQ(a->text(QAccessible::Name), name) << bit;
+        EXPECT_EQ(a->text(QAccessible::Description), bit == DI_QUEUE ? "on" : "off") << bit;
+        EXPECT_EQ(a->state().checked, bit == DI_QUEUE) << bit;
+    }
 }
 
 TEST_F(ManualIoTest, FirstTickShowsWhatIsAlreadyOnAndLaterTicksOnlyChanges) {

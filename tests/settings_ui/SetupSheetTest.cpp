@@ -1,5 +1,6 @@
 // The setup sheet "General options" on real widgets, driven by clicks and key presses,
 // with the INI file compared byte for byte after each Save.
+#include <QAccessible>
 #include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
@@ -8,8 +9,10 @@
 #include "../SmallTmpfs.h"
 #include "SheetFixture.h"
 #include "TestDatabase.h"
+#include "WidgetSupport.h"
 #include "common/DailyLog.h"
 #include "records/Query.h"
+#include "records/Statements.h"
 #include "settings/Keys.h"
 
 using namespace sheet_test;
@@ -68,6 +71,28 @@ TEST_F(SheetTest, LevelOneGetsGeneralTimesAndMemberAndTheTabsSwitchPages) {
     EXPECT_FALSE(Control<QWidget>("handler")->isVisible());
     ShowTab("Member ");
     EXPECT_TRUE(Control<QWidget>("memberList")->isVisible());
+    sheet.reset();
+    dailylog::SetBaseFolder(".");
+}
+
+// The member page as the sheet shows it, third of its tabs: its columns hold the level
+// "Admin.", the names and the headings whole.
+TEST_F(SheetTest, TheMemberPagesColumnsShowTheirTextsWhole) {
+    records::test::TestDatabase db(records::test::Engine::SQLite);
+    ASSERT_TRUE(db.Ready()) << db.SkipReason();
+    dailylog::SetBaseFolder(db.Folder());
+    records::CQuery q;
+    ASSERT_EQ(q.Connect(db.ConnectionString()), 1);
+    ASSERT_TRUE(records::InsertMember(q, records::MemberRow{"demo", std::string("x"), "Demo Operator", "0001", 1}));
+    ASSERT_TRUE(records::InsertMember(q, records::MemberRow{"lee", std::string("y"), "Lee Min-ho", "0007", 0}));
+    Open(true, &q);
+    ShowTab("Member ");
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    auto* list = Control<QTableView>("memberList");
+    EXPECT_EQ(records::test::CutCells(list).join("; ").toStdString(), "");
+    // The columns reach the list's right edge (past it, with a sideways scroll bar, only
+    // when the sheet is too narrow for the texts).
+    EXPECT_GE(records::test::ColumnsWidth(list), list->viewport()->width());
     sheet.reset();
     dailylog::SetBaseFolder(".");
 }
@@ -333,6 +358,32 @@ TEST_F(SheetTest, TimesPageShowsTheRunningRecordWithSimulateInSeconds) {
         {"inputWait", "2500"},  {"sliderWait", "700"},   {"transferWait", "1100"}, {"pgmTimeout", "30"},
         {"programDefect", "6"}, {"programSimulate", "2"}, {"markerWork", "0"},     {"dryerWork", "1500"}};
     for (auto [name, text] : shown) EXPECT_EQ(Control<QLineEdit>(name)->text(), text) << name;
+}
+
+// A screen reader finds each box by the label beside it, not by the frame around it; the
+// General page's boxes likewise.
+TEST_F(SheetTest, EveryBoxIsNamedAfterItsLabel) {
+    Open(true);
+    const std::vector<std::pair<const char*, const char*>> names = {
+        {"buzzer", "Buzzer"},           {"blower", "Blower"},           {"repeat", "Repeat"},
+        {"cylinderWork", "Cylinder work"}, {"sliderWork", "Slider work"}, {"blowerWork", "Blower work"},
+        {"zifOpen", "ZIF open"},        {"zifClose", "ZIF close"},      {"inputWait", "Input wait"},
+        {"sliderWait", "Slider wait"},  {"transferWait", "Transfer wait"}, {"pgmTimeout", "Timeout"},
+        {"programDefect", "Defect"},    {"programSimulate", "Simulate"}, {"markerWork", "Marker work"},
+        {"dryerWork", "Dryer work"},    {"remotePort", "Port"},         {"address", "Addr"},
+        {"handler", "Handler"}};
+    for (auto [object, name] : names) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Control<QWidget>(object));
+        ASSERT_NE(a, nullptr) << object;
+        EXPECT_EQ(a->text(QAccessible::Name), name) << object;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Control<QWidget>("pgmTimeout"))->text(QAccessible::Description),
+              "sec");
+    // The serial port list is named on Linux by its label relation (its name is the port shown).
+    const auto labels =
+        QAccessible::queryAccessibleInterface(Control<QWidget>("serialPort"))->relations(QAccessible::Label);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), "Port");
 }
 
 TEST_F(SheetTest, TimesBoxesTakeDigitsOnlyUpToSix) {

@@ -2,6 +2,8 @@
 // the keyboard played by this program, for the process tests:
 //   ZORV_RUNNER_LOGIN=id:password   the login dialog is answered with these
 //   ZORV_RUNNER_DO=exit             once the line controller is ready: Exit, answered OK
+//   ZORV_RUNNER_DO=ready            once the line controller is ready: "RUNNER ready" on
+//                                   standard output, then nothing (a signal ends it)
 //   ZORV_RUNNER_DO=run              once ready and the programmer connected: the work
 //                                   project of ZORV_RUNNER_FOLDER (*.hex) is applied and
 //                                   Start pressed; "RUNNER counted N" is printed on standard
@@ -84,6 +86,10 @@ void Drive(CZorvConsApp& app) {
         if (what == "exit" && ready) {
             timer->stop();
             view->OnExit();
+        } else if (what == "ready" && ready) {
+            timer->stop();
+            std::printf("RUNNER ready\n");
+            std::fflush(stdout);
         } else if (what == "run") {
             if (step == 0 && ready && !logic.Project().deviceName.empty()) {  // the programmer has reported
                 static FolderProject project(Env("ZORV_RUNNER_FOLDER"));

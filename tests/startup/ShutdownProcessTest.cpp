@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <cstring>
@@ -64,6 +65,7 @@ protected:
         dir = fs::temp_directory_path() / ("zshutdown-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all);  // the guard's folder: ours alone, whatever the umask
     }
     void TearDown() override {
         if (heldPort >= 0) close(heldPort);
@@ -201,6 +203,24 @@ TEST_F(Shutdown, APortThatCannotBeBoundIsReportedInTheConsoleLog) {
     EXPECT_NE(refused, std::string::npos) << log;
     EXPECT_LT(startup, refused) << log;
     // The programmer simulator it started never reached the console: it is ended too.
+    EXPECT_TRUE(ProgrammersGone(10000)) << "the programmer simulator still runs";
+}
+
+// A local process that connects to the console's instance socket and says nothing does
+// not keep the console from ending.
+TEST_F(Shutdown, AClientOfTheInstanceSocketThatSaysNothingDoesNotHoldTheEnd) {
+    MakeWorkspace(LoopbackPort());
+    ASSERT_TRUE(Start("ready"));
+    ASSERT_TRUE(WaitForOutput("RUNNER ready", 60000)) << Slurp(out());
+    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socketFile().c_str());
+    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    console.Signal(SIGTERM);
+    EXPECT_EQ(console.WaitExit(60000), 0) << Slurp(out());  // -1: it did not end while the client stayed
+    close(silent);
+    ExpectWholeRelease(Slurp(trace()));
     EXPECT_TRUE(ProgrammersGone(10000)) << "the programmer simulator still runs";
 }
 

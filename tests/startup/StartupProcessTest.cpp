@@ -23,6 +23,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir / "ws");
         fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all);  // the guard's folder: ours alone, whatever the umask
         // The demo workspace's settings: the simulated machine and its programmer.
         std::ofstream(dir / "ws" / "ZorvCons.ini") << "[IO]\r\nDriver=sim\r\n";
     }
@@ -48,6 +49,21 @@ TEST_F(Startup, SecondStartEndsWithCodeZeroAndLeavesTheFirstRunning) {
     EXPECT_EQ(second.WaitExit(20000), 0);
     EXPECT_TRUE(first.Running());
     EXPECT_EQ(Slurp(dir / "second.out").find("LOG >"), std::string::npos) << "no log output from the second copy";
+}
+
+// Whoever started the second copy (a script, a service) learns from its standard error
+// which copy runs, and where.
+TEST_F(Startup, ASecondCopySaysWhichCopyRuns) {
+    ConsoleProcess first, second;
+    ASSERT_TRUE(first.Start((dir / "ws").string(), (dir / "run").string(), (dir / "first.out").string()));
+    ASSERT_TRUE(WaitForGuard(first)) << Slurp(dir / "first.out");
+    ASSERT_TRUE(second.Start((dir / "ws").string(), (dir / "run").string(), (dir / "second.out").string()));
+    EXPECT_EQ(second.WaitExit(20000), 0);
+    const std::string said = Slurp(dir / "second.out");
+    EXPECT_NE(said.find("zorvcons: another copy of the console runs (process " + std::to_string(first.pid) + ", workspace " +
+                        fs::canonical(dir / "ws").string() + "); it was asked to come to the front\n"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(Startup, AGuardLeftByADeadProcessDoesNotBlock) {

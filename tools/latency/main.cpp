@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
         if (a.rfind("--seconds=", 0) == 0) value = a.substr(10);
         else if (a == "--seconds" && i + 1 < argc) value = argv[++i];
         else {
+            std::fprintf(stderr, "zorv-latency: %s %s\n\n",
+                         a == "--seconds" ? "a value is missing after" : "unknown option", a.c_str());
             Usage(stderr);
             return 2;
         }

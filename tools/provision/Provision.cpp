@@ -15,6 +15,7 @@
 #include "records/DatabaseSettings.h"
 #include "records/Member.h"
 #include "records/Password.h"
+#include "records/DeviceTable.h"
 #include "records/Query.h"
 #include "records/Statements.h"
 
@@ -62,6 +63,44 @@ const std::vector<std::string>& SchemaStatements() {
         "times INTEGER DEFAULT 0)",
         // The console looks rows up by these three values many times a day.
         "CREATE INDEX work_report_key ON work_report (device, eprj_file, date1)",
+    };
+    return statements;
+}
+
+const std::vector<std::string>& DeviceTableStatements() {
+    // One row per device, forwarded from each handler's device journal; uid (the handler's
+    // name and the record's number) is the key that keeps a record sent twice out. utc is
+    // ISO 8601 in UTC with milliseconds ("2026-12-19T16:30:28.123Z"): as text it orders by
+    // time on both engines, so one index serves ranges of time. date1 is the local day of
+    // the work report row the device counted in, in the work report's own form.
+    static const std::vector<std::string> statements{
+        "CREATE TABLE device_record ("
+        "uid VARCHAR(80) NOT NULL PRIMARY KEY, "
+        "handler VARCHAR(64) NOT NULL, "
+        "seq BIGINT NOT NULL, "
+        "utc VARCHAR(24) NOT NULL, "
+        "date1 VARCHAR(10) NOT NULL, "
+        "member VARCHAR(29), "
+        "project VARCHAR(49), "
+        "eprj_file VARCHAR(259), "
+        "file VARCHAR(259), "
+        "device VARCHAR(49), "
+        "file_chksum VARCHAR(8), "
+        "serial VARCHAR(64), "
+        "operation VARCHAR(16), "
+        "result VARCHAR(8), "
+        "result_text VARCHAR(254), "
+        "insertion BIGINT, "
+        "tube INTEGER, "
+        "tube_position INTEGER, "
+        "cycle_ms BIGINT, queue_ms BIGINT, feed_ms BIGINT, program_ms BIGINT, egress_ms BIGINT, sort_ms BIGINT, "
+        "alarm VARCHAR(254))",
+        // The devices behind a work report row (the browser), by day, by project, by
+        // serial number.
+        "CREATE INDEX device_record_row ON device_record (device, eprj_file, date1)",
+        "CREATE INDEX device_record_date ON device_record (date1, utc)",
+        "CREATE INDEX device_record_project ON device_record (project, date1)",
+        "CREATE INDEX device_record_serial ON device_record (serial)",
     };
     return statements;
 }
@@ -184,19 +223,34 @@ Result CreateSchema(records::CQuery& q, const FirstAdmin* admin, std::string& me
             return Result::BadInput;
         }
     }
+    const bool member = TableExists(q, "member"), report = TableExists(q, "work_report");
+    if (member && report && !TableExists(q, records::kDeviceTable)) {
+        // A database made before the device table: that table is added, the others are
+        // left as they are.
+        for (const std::string& ddl : DeviceTableStatements()) {
+            if (!q.Execute(ddl)) {
+                message = "refused: " + ddl;
+                return Result::Failed;
+            }
+        }
+        message = "added the table device_record; member and work_report were left as they are";
+        return Result::Created;
+    }
     for (const char* table : {"member", "work_report"}) {
-        if (TableExists(q, table)) {
+        if (table == std::string("member") ? member : report) {
             message = std::string("the table ") + table + " exists already; nothing was changed";
             return Result::TablesExist;
         }
     }
-    for (const std::string& ddl : SchemaStatements()) {
-        if (!q.Execute(ddl)) {
-            message = "refused: " + ddl;
-            return Result::Failed;
+    for (const auto* list : {&SchemaStatements(), &DeviceTableStatements()}) {
+        for (const std::string& ddl : *list) {
+            if (!q.Execute(ddl)) {
+                message = "refused: " + ddl;
+                return Result::Failed;
+            }
         }
     }
-    message = "created the tables member and work_report";
+    message = "created the tables member, work_report and device_record";
     if (admin) {
         records::MemberRow row;
         row.id = admin->id;

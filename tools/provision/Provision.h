@@ -1,8 +1,10 @@
 #pragma once
 // Provisioning of a records database: the two tables member and work_report (with the
-// column types, widths and defaults the handler relies on) and, optionally, the first
-// administrator member. It refuses a database that already holds either table. The
-// handler itself never creates, alters or drops a table.
+// column types, widths and defaults the handler relies on), the device table
+// device_record and, optionally, the first administrator member. It refuses a database
+// that already holds either of the two tables, except that one holding both but not the
+// device table gets the device table alone. The handler itself never creates, alters or
+// drops a table.
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@ namespace provision {
 
 // The DDL, in order. The same texts run on SQLite and PostgreSQL.
 const std::vector<std::string>& SchemaStatements();
+// The device table, device_record, and its indexes (also added alone to a database that
+// has the two tables but not this one).
+const std::vector<std::string>& DeviceTableStatements();
 
 struct FirstAdmin {
     std::string id;        // 1 to 12 characters

@@ -23,16 +23,26 @@ const char* const kUsage =
     "                      [--admin-id ID --admin-name NAME [--admin-number NUMBER]]\n"
     "       zorv-provision --help | --version\n"
     "\n"
-    "Creates the tables member and work_report. The connection string is the handler's:\n"
+    "Creates the tables member, work_report and device_record. The connection string is the handler's:\n"
     "[DATABASE] Connection of the INI file (default ZorvCons.ini in the working directory),\n"
     "or --connection; %s in it stands for the database path ([DATABASE] Path, or --database,\n"
-    "default DB/ZorvCons.db). A database that holds either table is left untouched.\n"
+    "default DB/ZorvCons.db). A database that holds member or work_report is left untouched,\n"
+    "except that one with both and no device_record gets device_record added.\n"
     "A new SQLite file and its folder follow the folder they are made in: where its group may\n"
     "write and others may not (a line PC's workspace), the file is 0660 and the folder 2770,\n"
     "both that group's; elsewhere the file is 0600, its owner's alone.\n"
     "With --admin-id the first administrator member is added; its password is read from\n"
     "standard input (asked twice, without echo, on a terminal) and stored hashed.\n"
-    "Exit codes: 0 created, 1 error, 2 tables exist, 3 no connection.\n";
+    "Exit codes: 0 created, 1 error, 2 wrong command line (an unknown option, a missing\n"
+    "value), 3 no connection, 4 tables exist.\n";
+
+// A wrong command line: the usage text, and the same code as the other programs give.
+constexpr int kWrongUsage = 2;
+
+[[noreturn]] void WrongUsage(const std::string& what) {
+    std::fprintf(stderr, "zorv-provision: %s\n\n%s", what.c_str(), kUsage);
+    std::exit(kWrongUsage);
+}
 
 // The longest password line kept (a longer password is refused all the same).
 constexpr std::size_t kSecretLineBytes = 256;
@@ -70,10 +80,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "zorv-provision: %s needs a value\n", a.c_str());
-                std::exit(1);
-            }
+            if (i + 1 >= argc) WrongUsage(a + " needs a value");
             into = argv[++i];
         };
         if (a == "--ini") value(iniPath);
@@ -84,15 +91,9 @@ int main(int argc, char** argv) {
         else if (a == "--admin-number") value(admin.number);
         else if (a == "-h" || a == "--help") { std::fputs(kUsage, stdout); return 0; }
         else if (a == "--version") { std::printf("zorv-provision %s\n", zorv::kVersion); return 0; }
-        else {
-            std::fprintf(stderr, "zorv-provision: unknown argument %s\n\n%s", a.c_str(), kUsage);
-            return 1;
-        }
+        else WrongUsage((a.size() > 1 && a[0] == '-' ? "unknown option " : "unexpected argument ") + a);
     }
-    if (withAdmin && !haveName) {
-        std::fputs("zorv-provision: --admin-id needs --admin-name\n", stderr);
-        return 1;
-    }
+    if (withAdmin && !haveName) WrongUsage("--admin-id needs --admin-name");
 
     settings::IniFile ini(iniPath);
     if (!haveConnection)
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     std::fprintf(r == provision::Result::Created ? stdout : stderr, "zorv-provision: %s\n", message.c_str());
     switch (r) {
         case provision::Result::Created: return 0;
-        case provision::Result::TablesExist: return 2;
+        case provision::Result::TablesExist: return 4;
         case provision::Result::ConnectFailed: return 3;
         default: return 1;
     }

@@ -18,6 +18,7 @@
 
 #include "common/Version.h"
 #include "platform/InstanceGuard.h"
+#include "platform/QtMessages.h"
 #include "remotelib/Handshake.h"
 #include "sim/pgsim/PgSimEngine.h"
 #include "sim/pgsim/PgSimOptions.h"
@@ -83,11 +84,23 @@ int main(int argc, char** argv) {
         }
         sodium_memzero(key.data(), key.size());
     }
+    // Started by the console, our Qt's own notes stay out of the console's output.
+    if (o.remoteEnabled) platform::QtMessagesToTrace();
     // A second pgsim for the same workspace hands over to the first.
+    using Outcome = platform::InstanceGuard::Outcome;
     auto guard = std::make_unique<platform::InstanceGuard>(GuardName(o.workspace));
-    if (!guard->Acquire()) {
-        std::printf("pgsim: already running for this workspace; brought it to the front\n");
-        return 0;
+    switch (guard->Acquire(o.workspace)) {
+        case Outcome::Acquired: break;
+        case Outcome::OtherInstance:
+            std::printf("pgsim: already running for this workspace; brought it to the front\n");
+            return 0;
+        case Outcome::Refused:
+            std::fprintf(stderr, "pgsim: %s: pgsim does not start unguarded\n", guard->Problem().c_str());
+            return 2;
+        case Outcome::Unguarded:
+            std::fprintf(stderr, "pgsim: %s: pgsim runs unguarded, a second one would not be stopped\n",
+                         guard->Problem().c_str());
+            break;
     }
     if (!o.headless && !HasDisplay()) {
         std::fprintf(stderr, "pgsim: no display, running without a window\n");

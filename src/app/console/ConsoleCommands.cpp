@@ -50,7 +50,13 @@ const line::CIoRecorder* ConsoleLogic::IoRecorder() const {
 void ConsoleLogic::OnStart() {
     if (!(running_.options & OPT_PILOT) && LinkInUse() && !ProjectLoaded()) return;
     const bool wasReady = (line_->State() & LINE_READY) != 0;
-    if (line_->StartOrPause() && wasReady) BeginRun();
+    const uint64_t alarmsBefore = alarms_.Count();
+    if (line_->StartOrPause()) {
+        if (wasReady) BeginRun();
+        // Started, resumed or paused: the alarms before are over; a refusal's alarm stands.
+        alarms_.ClearUpTo(alarmsBefore);
+        pausedByOperator_ = (line_->State() & LINE_STOP) != 0;
+    }
     const bool stopped = Stopped(*line_);
     SetCommandGroup(1, stopped);
     SetCommandGroup(2, LinkInUse() && stopped);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/console/BannerState.h"
 #include "app/console/ConsoleIds.h"
 #include "common/Types.h"
 #include "settings/ui/TubeValues.h"
@@ -65,6 +66,9 @@ public:
     virtual void SetStatusFigures(const std::string& /*figures*/) {}
     // The socket and tube warnings in the status bar, in a pane of their own (empty: none).
     virtual void SetStatusWarnings(const std::string& /*warnings*/) {}
+    // The state banner: the machine's state, the alarm that stands (with its help) and the
+    // simulated machine's mark. Called when any of them changes.
+    virtual void ShowBanner(const console::BannerState& /*banner*/) {}
 
     // Runs the work project dialog modally with the file extension, the receiver of its
     // WMU_WORK_PROJECT (the console) and the running tube length. Returns the dialog's

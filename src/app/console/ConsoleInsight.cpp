@@ -1,15 +1,39 @@
 #include "app/console/ConsoleInsight.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "app/console/ConsoleLogic.h"
 #include "line/Liner.h"
 #include "platform/Clock.h"
 #include "settings/Keys.h"
 
+namespace {
+
+// The wall clock now, in milliseconds since the epoch.
+int64_t WallNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// How far the local wall clock is into its quarter hour at the epoch moment wallMs.
+uint32_t IntoQuarterHour(int64_t wallMs) {
+    const std::time_t t = static_cast<std::time_t>(wallMs / 1000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<uint32_t>(((local.tm_min % 15) * 60 + local.tm_sec) * 1000 + wallMs % 1000);
+}
+
+}  // namespace
+
 ConsoleInsight::ConsoleInsight(ConsoleLogic& console)
-    : console_(console), wear_(std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.def)) {}
+    : console_(console),
+      originMs_(platform::NowMs()),
+      originWallMs_(WallNowMs()),
+      shift_(originMs_, originMs_ - IntoQuarterHour(originWallMs_)),
+      wear_(std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.def)) {}
 
 void ConsoleInsight::ReadSettings() {
     wear_ = std::make_unique<insight::CSocketWear>(kWearFile, settings::keys::SocketLife.Read());
@@ -17,11 +41,12 @@ void ConsoleInsight::ReadSettings() {
     distance_ = settings::keys::TubeWarning.Read();
     inputCapacity_ = settings::keys::InputTube.Read();
     voice_ = settings::keys::TubeVoice.Read() != 0;
+    shift_.SetHours(settings::keys::ShiftHours.Read());
     insertionsTaken_ = meter_.Insertions();
 }
 
 void ConsoleInsight::AttachLine(CLiner& liner) {
-    liner.SetObserver(&meter_);
+    liner.SetObserver(&watchers_);
     liner.Recorder().SetEnabled(settings::keys::Recorder.Read() != 0);
     liner.SetTraceFolder(kTraceFolder);
 }
@@ -45,8 +70,9 @@ bool ConsoleInsight::TakeInsertions() {
     return true;
 }
 
+void ConsoleInsight::NoteResult(bool pass) { meter_.Result(platform::NowMs(), pass); }
+
 void ConsoleInsight::OnResult(bool pass) {
-    meter_.Result(platform::NowMs(), pass);
     TakeInsertions();
     wear_->AddResult(pass);
     SaveWear();
@@ -86,6 +112,30 @@ void ConsoleInsight::Refresh() {
     warningText_ = text;
     const insight::Figures f = meter_.Current(console_.Target());
     figuresText_ = f.running ? insight::CProductionMeter::StatusText(f) : std::string();
+}
+
+int64_t ConsoleInsight::WallMsAt(uint32_t ms) const {
+    // The pair moves on a day at a time, so the signed distance never reaches the wrap.
+    constexpr uint32_t kDay = 86'400'000;
+    const uint32_t ahead = platform::NowMs() - originMs_;
+    if (ahead > kDay && ahead < 0x80000000u) {
+        const uint32_t days = ahead / kDay;
+        originMs_ += days * kDay;
+        originWallMs_ += static_cast<int64_t>(days) * kDay;
+    }
+    return originWallMs_ + static_cast<int32_t>(ms - originMs_);
+}
+
+ConsoleInsight::RunState ConsoleInsight::CurrentRunState(std::string* alarm) const {
+    std::string name;
+    const bool alarmStop = shift_.Stopped(&name);
+    if (alarm) *alarm = alarmStop ? name : std::string();
+    switch (console_.Line().State()) {
+        case LINE_RUN: return RunState::Running;
+        case LINE_STOP: return alarmStop ? RunState::AlarmStop : RunState::Paused;
+        case LINE_EMERGENCY: return RunState::Emergency;
+        default: return meter_.Current().devices ? RunState::LastRun : RunState::NoRun;
+    }
 }
 
 void ConsoleInsight::OnRunEnded() {

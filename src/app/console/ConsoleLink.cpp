@@ -68,7 +68,7 @@ intptr_t ConsoleLink::OnRemoteLine(const platform::Message& m) { return remote_ 
 void ConsoleLink::OnSiteEvent(uint16_t event, const SiteEventArgs& args) {
     console_.Cycle().StopRemoteInterval();
     switch (SiteEventCode(event)) {
-        case SiteEvent::OperationResult: console_.Cycle().OnOperationResult(args.number != 0); break;
+        case SiteEvent::OperationResult: console_.Cycle().OnOperationResult(args.number != 0, args.text1); break;
         case SiteEvent::LoadResult: console_.OnLoadResult(args.text1, args.number != 0); break;
         case SiteEvent::CurrentDevice: console_.OnDeviceReported(args.text2); break;
         case SiteEvent::Checksum: console_.OnChecksumReported(args.number); break;

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "common/Messages.h"
+#include "line/IoMap.h"
 #include "platform/Clock.h"
 #include "settings/Keys.h"
 
@@ -32,9 +33,12 @@ ConsoleLogic::ConsoleLogic(ConsoleForm& form)
       cycle_(std::make_unique<ProgrammingCycle>(*this, form)),
       link_(std::make_unique<ConsoleLink>(*this, form)),
       serial_(std::make_unique<SerialLink>(*this)),
-      insight_(std::make_unique<ConsoleInsight>(*this)) {}
+      insight_(std::make_unique<ConsoleInsight>(*this)),
+      journal_(std::make_unique<ConsoleJournal>(*this)) {}
 
 ConsoleLogic::~ConsoleLogic() {
+    // The records handed to the journal are committed before anything else goes.
+    journal_->Close();
     // Release order: the serial port, the programmer client, the remote-control library
     // and the work file list go before this line, the line controller after them.
     DestroySerialPort();
@@ -47,14 +51,33 @@ void ConsoleLogic::LogLine(const std::string& text) { LogLineKind(text, LOG_PLAI
 
 void ConsoleLogic::LogLineKind(const std::string& text, LogKind kind) {
     // The console's own alarms name the alarm stop that follows (its flight recorder trace).
-    if (text.rfind("ALM > ", 0) == 0) line_->NoteAlarmText(text);
+    if (text.rfind("ALM > ", 0) == 0) {
+        line_->NoteAlarmText(text);
+        if (ConsoleAlarmListener* l = alarmListener_.load()) l->OnAlarmLine(text);
+    }
     platform::UiQueue* q = platform::UiQueue::Current();
     if (q && !q->IsUiThread()) {
         // Kind 0 would show as 3; both look the same, and the text keeps its place.
         q->Send(this, msg::WMU_LOG_LINE, kind, reinterpret_cast<intptr_t>(text.c_str()));
         return;
     }
+    ShowLogLine(text, kind);
+}
+
+void ConsoleLogic::ShowLogLine(const std::string& text, LogKind kind) {
+    const uint64_t before = alarms_.Count();
+    alarms_.Note(text);
     form_.AppendLog(text, kind);
+    if (alarms_.Count() != before) RefreshBanner();
+}
+
+void ConsoleLogic::RefreshBanner() {
+    if (LineRunning() && IsQueueAlarm(alarms_.Text()) && line_->GetInput(DI_QUEUE)) alarms_.Clear();
+    const BannerState b = BannerFor(*line_, alarms_.Text(), pausedByOperator_, simulatedCard_);
+    if (bannerShown_ && b == banner_) return;
+    banner_ = b;
+    bannerShown_ = true;
+    form_.ShowBanner(b);
 }
 
 void ConsoleLogic::ReadRunningSettings() {
@@ -91,6 +114,7 @@ void ConsoleLogic::SetupDisplayControls() {
     form_.SetProgressPos(0);
     SetZifState(GetZifState());
     ShowStatusNotice();
+    RefreshBanner();
 }
 
 void ConsoleLogic::ShowStatusNotice() {
@@ -98,7 +122,10 @@ void ConsoleLogic::ShowStatusNotice() {
     if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
     form_.SetStatusNotice(notice);
     form_.SetStatusIdleText(line_->CardOpen() ? "Ready" : kNoCardStatus);
-    form_.SetStatusWarnings(insight_->WarningText());
+    std::string warnings = insight_->WarningText();
+    const std::string journalWarning = journal_ ? journal_->WarningText() : std::string();
+    if (!journalWarning.empty()) warnings = journalWarning + (warnings.empty() ? "" : " \xC2\xB7 ") + warnings;
+    form_.SetStatusWarnings(warnings);
     form_.SetStatusFigures(insight_->FiguresText());
 }
 
@@ -198,16 +225,25 @@ std::string ConsoleLogic::WorkTimeText(uint32_t elapsedMs) {
 // --- Messages ------------------------------------------------------------------------
 
 intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
+    const intptr_t result = HandleMessage(m);
+    RefreshBanner();
+    return result;
+}
+
+intptr_t ConsoleLogic::HandleMessage(const platform::Message& m) {
     switch (m.id) {
         case msg::WMU_LOG_LINE: {
             LogKind kind = static_cast<LogKind>(m.wParam);
             if (kind == LOG_PLAIN) kind = LOG_NOTIFY;
-            if (m.lParam) form_.AppendLog(reinterpret_cast<const char*>(m.lParam), kind);
+            if (m.lParam) ShowLogLine(reinterpret_cast<const char*>(m.lParam), kind);
             return 0;
         }
         case msg::WMU_TUBE_CHANGED: OnTubeChanged(static_cast<int>(m.wParam), m.lParam); return 0;
         case msg::WMU_TUBE_COUNT: OnTubeCount(static_cast<int>(m.wParam), static_cast<int32_t>(m.lParam)); return 0;
-        case msg::WMU_TOWER_LAMP: OnTowerLamp(m.wParam); return 0;
+        case msg::WMU_TOWER_LAMP:
+            towerBlink_ = static_cast<uintptr_t>(m.lParam);
+            OnTowerLamp(m.wParam);
+            return 0;
         case msg::WMU_LINER_READY: OnLinerReady(); return 0;
         case msg::WMU_RUN_ENDED: OnRunEnded(); return 0;
         case msg::WMU_WORK_PROJECT: return OnWorkProject(programmer::WorkProjectOf(m));
@@ -236,6 +272,7 @@ void ConsoleLogic::OnTubeChanged(int tube, intptr_t present) {
 
 void ConsoleLogic::OnTubeCount(int tube, int32_t count) {
     if (tube != 1 && tube != 2) return;
+    NoteTubeCount(tube, count);
     if (form_.TubeBarPos(tube) != count) form_.SetTubeBarPos(tube, count);
     insight_->Refresh();
     ShowStatusNotice();
@@ -247,6 +284,8 @@ void ConsoleLogic::OnTowerLamp(uintptr_t lampBits) {
 }
 
 void ConsoleLogic::OnLinerReady() {
+    alarms_.Clear();  // initialised afresh: whatever stood is over
+    pausedByOperator_ = false;
     form_.SetTitle(Format("%s - [%s / %s (%s)]", kTitle, member_.id.c_str(), member_.name.c_str(),
                           records::LoggedLevelText(member_.level)));
     SetCommandGroup(1, true);
@@ -277,7 +316,10 @@ void ConsoleLogic::OnRunEnded() {
     form_.EnableControl(IDC_CYCLE_END, true);
     form_.EnableControl(IDC_TUBE_END, true);
     insight_->OnRunEnded();
+    journal_->Maintain();
     ShowStatusNotice();
+    alarms_.Clear();
+    pausedByOperator_ = false;
 }
 
 void ConsoleLogic::OnCycleTimer() {
@@ -288,6 +330,7 @@ void ConsoleLogic::OnCycleTimer() {
     form_.SetFieldText(IDC_WORK_TIME, WorkTimeText(platform::NowMs() - runStartMs_));
     SuperviseProgramming();
     WriteWorkReportIfDue();
+    journal_->CheckDiskIfDue();
     insight_->Refresh();
     ShowStatusNotice();
 }
@@ -315,6 +358,7 @@ void ConsoleLogic::OnCommand(uint32_t id) {
         case ID_DISCONNECT_PG: OnDisconnectPg(); break;
         default: break;
     }
+    RefreshBanner();
 }
 
 // Start, Cycle End, Tube End, Emergency, Input / Home and the Reset entries are in

@@ -2,6 +2,7 @@
 // The console's operator logic: everything the console does that is not drawing. It
 // receives the console's messages on the UI thread and talks to its form through
 // ConsoleForm, so tests drive it without widgets.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "app/console/ConsoleForm.h"
 #include "app/console/ConsoleInsight.h"
+#include "app/console/ConsoleJournal.h"
 #include "app/console/LineStatus.h"
 #include "app/console/WorkProject.h"
 #include "app/console/WorkReport.h"
@@ -30,6 +32,13 @@ namespace line {
 class CIoRecorder;
 }
 
+// Told of every alarm line of the console log ("ALM > "), from whichever thread logs it.
+class ConsoleAlarmListener {
+public:
+    virtual ~ConsoleAlarmListener() = default;
+    virtual void OnAlarmLine(const std::string& text) = 0;
+};
+
 class ConsoleLogic : public platform::MessageTarget {
 public:
     // Where a command's enabled state is asked for: an opening popup menu, or the tool bar
@@ -49,6 +58,8 @@ public:
     // their order.
     void LogLine(const std::string& text);
     void LogLineKind(const std::string& text, LogKind kind);
+    // One listener of the alarm lines (the shop's live feed); null removes it.
+    void SetAlarmListener(ConsoleAlarmListener* listener) { alarmListener_.store(listener); }
 
     // Running settings, read when the console window is created, and whether the INI
     // file chose the simulated card ([IO] Driver=sim).
@@ -94,11 +105,28 @@ public:
     SerialLink& Serial() { return *serial_; }
     // The production figures, the socket's wear and the tube warnings.
     ConsoleInsight& Insight() { return *insight_; }
+    // The device journal: every device with a result, committed before it is counted.
+    ConsoleJournal& Journal() { return *journal_; }
+    // A device has its result: its record goes to the journal, and a pass or a fail is
+    // counted once the record is committed (at once without a journal). A simulated step
+    // (pilot mode, "Skip program") is recorded as skipped and counts nothing. alarm: the
+    // alarm line that ended the device, if any.
+    enum class DeviceResult { Pass, Fail, Skip };
+    void TakeDevice(DeviceResult result, const std::string& resultText, const std::string& alarm = {});
+    // The journal reports a committed record: the device is counted into the record (seq:
+    // its sequence number, 0 when the journal could not keep it).
+    void CountDevice(bool pass, int64_t seq);
+    void NoteRecordSeq(int64_t seq);
+    // The newest journal record counted into the work report row in use.
+    int64_t RowSeq() const { return rowSeq_; }
     // The programmer application: 0 Open, 1 Close, 2 Show, 3 Hide, with its log line.
     int SendPgCommand(int command);
     // The programmer operation (5 verify, 6 program, 7 erase) and the remaining target.
     int32_t Operation() const { return operation_; }
     void SetOperation(int32_t operation) { operation_ = operation; }
+    // The blink bits of the last WMU_TOWER_LAMP: bit 1 (lamp 2 blinking) while the line is
+    // stopped by an alarm or the Emergency button, bit 0 while it is paused.
+    uintptr_t TowerBlink() const { return towerBlink_; }
     int32_t Target() const { return target_; }
     void SetTarget(int32_t target) { target_ = target; }
 
@@ -143,6 +171,11 @@ public:
     void SetRunStart(uint32_t ms) { runStartMs_ = ms; }
     // "%02d : %02d : %02d" of a work time, hours modulo 256.
     static std::string WorkTimeText(uint32_t elapsedMs);
+
+    // The state banner as last shown, and its update from the line's state and the alarm
+    // that stands (after every message and command; only a change reaches the form).
+    const console::BannerState& Banner() const { return banner_; }
+    void RefreshBanner();
 
     // --- Commands --------------------------------------------------------------------
     // A menu entry, tool bar button or form button (WM_COMMAND with the id).
@@ -216,7 +249,9 @@ public:
     // a refusal because someone else has locked the database the rest is left to the next
     // write). True when the row was written. A write that fails puts the report behind: one
     // error line and a status-bar notice, until a write succeeds.
-    bool UpdateWorkReport();
+    // flush: the devices whose commits are under way are counted first (not for the
+    // half-minute writes of a run, which take them at the next write).
+    bool UpdateWorkReport(bool flush = true);
     // On each tick of the cycle timer in a run: the row is written when its counts have
     // changed and kReportWriteMs have passed since the run began or the last write, so a
     // crash loses at most that much; a report that is behind is tried again every
@@ -237,9 +272,13 @@ public:
     intptr_t OnMessage(const platform::Message& m) override;
 
 private:
+    intptr_t HandleMessage(const platform::Message& m);
     friend class ConsoleInsight;  // brings its warnings and figures to the status bar
+    friend class ConsoleJournal;  // and so does the journal
     void OnTubeChanged(int tube, intptr_t present);
     void OnTubeCount(int tube, int32_t count);
+    // The devices on their way to a tube, for a record's place in its tube.
+    void NoteTubeCount(int tube, int32_t count);
     void OnTowerLamp(uintptr_t lampBits);
     void OnLinerReady();
     void OnRunEnded();
@@ -257,6 +296,8 @@ private:
     void ShowStatusNotice();
     // Sets or clears the line controller's dialog-open flag around a settings dialog.
     void DialogOpen(bool open);
+    // A line into the current log view (UI thread); an alarm line is noted for the banner.
+    void ShowLogLine(const std::string& text, LogKind kind);
 
     ConsoleForm& form_;
     settings::RunningSettings running_;
@@ -270,6 +311,9 @@ private:
     console::UncountedTime uncounted_;
     bool countsChanged_ = false;
     bool reportBehind_ = false;
+    int64_t rowSeq_ = 0;       // the newest journal record counted into the row in use
+    int32_t bound_[2] = {};           // devices with a result on their way to the PASS, FAIL tube
+    int32_t lastTubeCount_[2] = {};
     int32_t writtenPass_ = 0;  // the counts the row holds, as far as the console knows
     int32_t writtenFail_ = 0;
     uint32_t lastReportTryMs_ = 0;
@@ -278,6 +322,8 @@ private:
     std::unique_ptr<console::DateSource> dates_ = std::make_unique<console::SystemDateSource>();
     LineStatus* line_ = &noLine_;
 
+    std::atomic<ConsoleAlarmListener*> alarmListener_{nullptr};
+    uintptr_t towerBlink_ = 0;
     bool group1_ = false;
     bool group2_ = false;
     int32_t operation_ = 6;  // programmer operation: 6 program, 5 verify, 7 erase
@@ -290,4 +336,9 @@ private:
     std::unique_ptr<ConsoleLink> link_;
     std::unique_ptr<SerialLink> serial_;
     std::unique_ptr<ConsoleInsight> insight_;
+    std::unique_ptr<ConsoleJournal> journal_;
+    console::AlarmStand alarms_;
+    bool pausedByOperator_ = false;  // the line stands because the operator's Start paused it
+    console::BannerState banner_;
+    bool bannerShown_ = false;
 };

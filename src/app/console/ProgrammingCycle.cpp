@@ -63,6 +63,9 @@ void ProgrammingCycle::SetZifState(int32_t state) {
         case ZIF_TIMEOUT: picture = PIC_CHIP_RED; break;
         default: state = ZIF_EMPTY; break;
     }
+    // The production meter holds the result before the egress can see it and take the
+    // device out (at once with fast hand-off).
+    if (state & ZIF_RESULT_MASK) console_.Insight().NoteResult(state == ZIF_PASS);
     zifState_.store(state);
     // Fast hand-off: the egress need not wait for its next poll, nor for the picture, the
     // log line and the counts below, to see the result.
@@ -93,7 +96,7 @@ bool ProgrammingCycle::StartInserted() {
         if (earlyResult_ != kNoEarlyResult) {
             const bool ok = earlyResult_ == 1;
             earlyResult_ = kNoEarlyResult;
-            OnOperationResult(ok);
+            OnOperationResult(ok, earlyText_);
         }
     }
     // When BeginProgramming refuses, the next tick tries again.
@@ -118,19 +121,21 @@ void ProgrammingCycle::Supervise() {
     if (state == ZIF_PROGRAMMING) {
         const double seconds = SecondsSinceStart();
         if (static_cast<int64_t>(seconds) >= t.PgmTimeout) {
-            SetProgramResult(ZIF_TIMEOUT);
+            // The alarm is known before the result is taken, so that the device's record
+            // names it; the log keeps its order (the FAIL text, then the alarm).
             bool alarmed = false;
             if (t.ProgramDefect != 0) {
                 ++timeoutStreak_;
-                if (timeoutStreak_ >= static_cast<uint32_t>(t.ProgramDefect)) {
-                    const uint32_t streak = timeoutStreak_;
-                    timeoutStreak_ = 0;
-                    Alarm(Format("ALM > Programmer defected : %02d\r\n\r\n", static_cast<int>(streak)),
-                          LOG_FAULT, kVoiceProgrammerDefect);
-                    alarmed = true;
-                }
+                if (timeoutStreak_ >= static_cast<uint32_t>(t.ProgramDefect)) alarmed = true;
             }
-            if (!alarmed) console_.LogLineKind(Format("ALM > Program timeout : %.2f(sec).\r\n\r\n", seconds), LOG_FAULT);
+            const std::string alarm =
+                alarmed ? Format("ALM > Programmer defected : %02d\r\n\r\n", static_cast<int>(timeoutStreak_))
+                        : Format("ALM > Program timeout : %.2f(sec).\r\n\r\n", seconds);
+            if (alarmed) timeoutStreak_ = 0;
+            resultText_ = "timeout";
+            SetProgramResult(ZIF_TIMEOUT, alarm);
+            if (alarmed) Alarm(alarm, LOG_FAULT, kVoiceProgrammerDefect);
+            else console_.LogLineKind(alarm, LOG_FAULT);
         }
     } else if (state == ZIF_INSERTED) {
         simulationStarted = StartInserted();
@@ -139,7 +144,10 @@ void ProgrammingCycle::Supervise() {
     // ProgramSimulate ticks of 250 ms.
     if (!simulationStarted && Simulated() && simCountdown_ != 0) {
         --simCountdown_;
-        if (simCountdown_ == 0 && zifState_.load() == ZIF_PROGRAMMING) SetZifState(ZIF_PASS);  // counts nothing
+        if (simCountdown_ == 0 && zifState_.load() == ZIF_PROGRAMMING) {
+            SetZifState(ZIF_PASS);  // counts nothing
+            console_.TakeDevice(ConsoleLogic::DeviceResult::Skip, "simulated");
+        }
     }
 }
 
@@ -161,37 +169,34 @@ bool ProgrammingCycle::BeginProgramming() {
 // device.
 void ProgrammingCycle::SendSerialProgramFrame() { console_.Serial().SendProgramFrame(); }
 
-bool ProgrammingCycle::SetProgramResult(int32_t result) {
+bool ProgrammingCycle::SetProgramResult(int32_t result, const std::string& alarm) {
     busy_ = false;
+    std::string resultText = std::move(resultText_);
+    resultText_.clear();
     if (zifState_.load() != ZIF_PROGRAMMING) return false;
+    if (resultText.empty()) resultText = result == ZIF_PASS ? "pass" : result == ZIF_TIMEOUT ? "timeout" : "fail";
     if (result == ZIF_PASS) {
         failStreak_ = 0;
         timeoutStreak_ = 0;
         SetZifState(ZIF_PASS);
-        DayRecord& day = console_.Day();
-        ++day.pass;
-        console_.ShowCounts(day.pass, day.fail);
+        console_.TakeDevice(ConsoleLogic::DeviceResult::Pass, resultText, alarm);
     } else {
         SetZifState(ZIF_FAIL);
-        CountFail();
         const int32_t defect = console_.Running().timings.ProgramDefect;
+        std::string defectAlarm;
         if (result != ZIF_TIMEOUT && defect != 0) {
             ++failStreak_;
             if (failStreak_ >= static_cast<uint32_t>(defect)) {
                 failStreak_ = 0;
-                Alarm(Format("ALM > ZIF defected : %02d\r\n\r\n", static_cast<int>(defect)), LOG_FAULT, kVoiceZifDefect);
+                defectAlarm = Format("ALM > ZIF defected : %02d\r\n\r\n", static_cast<int>(defect));
             }
         }
+        console_.TakeDevice(ConsoleLogic::DeviceResult::Fail, resultText, defectAlarm.empty() ? alarm : defectAlarm);
+        if (!defectAlarm.empty()) Alarm(defectAlarm, LOG_FAULT, kVoiceZifDefect);
     }
     // A time-out changes the fail count as well, so it too must reach the work report.
     console_.MarkCountsChanged();
     return true;
-}
-
-void ProgrammingCycle::CountFail() {
-    DayRecord& day = console_.Day();
-    ++day.fail;
-    console_.ShowCounts(day.pass, day.fail);
 }
 
 void ProgrammingCycle::Alarm(const std::string& text, uint8_t kind, int voice) {
@@ -199,11 +204,13 @@ void ProgrammingCycle::Alarm(const std::string& text, uint8_t kind, int voice) {
     console_.Line().StopWithAlarm(voice);
 }
 
-void ProgrammingCycle::OnOperationResult(bool ok) {
+void ProgrammingCycle::OnOperationResult(bool ok, const std::string& text) {
     if (starting_) {
         earlyResult_ = ok ? 1 : 0;
+        earlyText_ = text;
         return;
     }
+    resultText_ = text;
     if (ok) {
         // A pass that comes after the device has already failed (time-out) is dropped:
         // it neither counts towards the target nor moves the work file on.
@@ -255,7 +262,7 @@ void ProgrammingCycle::OnDeviceOverflow() {
     programStart_ = platform::NowMs();
     console_.LogLineKind("ZIF > device overflow.\r\n", LOG_FAULT);
     SetZifState(ZIF_FAIL);
-    CountFail();
+    console_.TakeDevice(ConsoleLogic::DeviceResult::Fail, "device overflow", "device overflow");
     console_.MarkCountsChanged();
 }
 

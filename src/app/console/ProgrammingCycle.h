@@ -44,11 +44,15 @@ public:
     void StartInsertedNow();
     // ZIF_PASS, ZIF_FAIL or ZIF_TIMEOUT. True when the result was taken (the socket was
     // programming); a late or repeated result is dropped.
-    bool SetProgramResult(int32_t result);
+    // alarm: the alarm line that ends the device, for its journal record.
+    bool SetProgramResult(int32_t result, const std::string& alarm = {});
+    // The programmer's own text for the next result ("oprGood", the serial status).
+    void NoteResultText(const std::string& text) { resultText_ = text; }
     // The programmer client's operation result (ok: success), after the event stopped
     // REMOTEINTERVAL_TIMER: the result, the target count-down and the next work file for
     // a pass, then the day change of the work report.
-    void OnOperationResult(bool ok);
+    // text: the programmer's own result text.
+    void OnOperationResult(bool ok, const std::string& text = {});
     // After each pass taken from the programmer, over either link.
     void CountDownTarget();
     // REMOTEINTERVAL_TIMER: restart the programmer, or after the fifth expiry in a row the
@@ -81,7 +85,6 @@ private:
     bool FastHandOff() const;
     // The program frame on the serial link.
     void SendSerialProgramFrame();
-    void CountFail();
     void Alarm(const std::string& text, uint8_t kind, int voice);
 
     ConsoleLogic& console_;
@@ -97,4 +100,6 @@ private:
     static constexpr int kNoEarlyResult = -1;
     bool starting_ = false;
     int earlyResult_ = kNoEarlyResult;
+    std::string earlyText_;
+    std::string resultText_;  // for the next result's record
 };

@@ -91,6 +91,8 @@ public:
     bool InFrame() const { return inFrame_; }
     uint32_t Position() const { return position_; }
     uint32_t RefusalCount() const { return refusals_; }
+    // The status byte of the last status frame (0 before any).
+    char Status() const { return static_cast<char>(status_); }
     uint32_t IntervalRetries() const { return intervalRetries_; }
     bool TimerArmed() const { return armed_; }
     // The frame under way or the last complete one, up to its zero byte.

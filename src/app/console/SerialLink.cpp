@@ -55,6 +55,9 @@ void SerialLink::SendBytes(const char* text) {
 
 void SerialLink::OnSerialResult(int32_t result) {
     ProgrammingCycle& cycle = console_.Cycle();
+    // The programmer's status frame ("G", "F", "E"), or none after refused frames.
+    const char status = receiver_.Status();
+    cycle.NoteResultText(status >= 'A' && status <= 'Z' ? std::string("status ") + status : std::string("no status"));
     if (result != ZIF_PASS) {
         cycle.SetProgramResult(result);
         return;

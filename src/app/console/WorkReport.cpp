@@ -32,6 +32,11 @@ CivilTime SystemDateSource::UtcNow() const {
     return FromTm(tm);
 }
 
+int64_t SystemDateSource::UnixMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 int64_t CivilToSeconds(const CivilTime& t) {
     using namespace std::chrono;
     const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
@@ -65,6 +70,10 @@ void SettableDateSource::Set(const CivilTime& local, int32_t utcOffsetSeconds) {
 
 CivilTime SettableDateSource::LocalNow() const {
     return SecondsToCivil(baseSeconds_ + (platform::NowMs() - baseMs_) / 1000);
+}
+
+int64_t SettableDateSource::UnixMs() const {
+    return (baseSeconds_ - utcOffset_) * 1000 + static_cast<uint32_t>(platform::NowMs() - baseMs_);
 }
 
 CivilTime SettableDateSource::UtcNow() const {
@@ -119,10 +128,13 @@ bool ConsoleLogic::OpenWorkReportRow() {
         LogLineKind("ERR > Unknow device or filename!\r\n", LOG_ERROR);
         return false;
     }
+    // The devices whose commits are under way count in the row in use, not in this one.
+    journal_->Flush();
     const CivilTime today = dates_->LocalNow();
     const records::WorkReportKey key{project_.deviceName, project_.projectLogName,
                                      records::ReportDate(today.year, today.month, today.day)};
     records::WorkReportRow row;
+    bool created = false;
     switch (records::FindWorkReport(*query_, key, row)) {
         case records::Lookup::Failed: return false;  // the statement is in the data log
         case records::Lookup::Found:
@@ -138,8 +150,23 @@ bool ConsoleLogic::OpenWorkReportRow() {
             day_.pass = 0;
             day_.fail = 0;
             day_.accumulatedSeconds = 0;
+            created = true;
             break;
     }
+    // The journal's view of the row: a row it knows holds its written counts and the
+    // devices recorded after them (those a crash or a refused write kept out of it); a new
+    // row, or one it meets for the first time, starts from what the table holds.
+    const journal::ReportKey journalKey{key.device, key.eprjFile, key.date1};
+    int64_t pass = day_.pass, fail = day_.fail, lastSeq = 0;
+    if (created) {
+        if (journal_->Journal()) lastSeq = journal_->Journal()->LastSeq();
+        journal_->RowWritten(journalKey, 0, 0, lastSeq);
+    } else if (journal_->OpenRow(journalKey, pass, fail, lastSeq) && (pass != day_.pass || fail != day_.fail)) {
+        day_.pass = static_cast<int32_t>(pass);
+        day_.fail = static_cast<int32_t>(fail);
+        countsChanged_ = true;  // the row is behind: the next write brings it up to date
+    }
+    rowSeq_ = lastSeq;
     day_.year = today.year;
     day_.month = today.month;
     day_.day = static_cast<uint16_t>(today.day);
@@ -148,8 +175,9 @@ bool ConsoleLogic::OpenWorkReportRow() {
     return true;
 }
 
-bool ConsoleLogic::UpdateWorkReport() {
+bool ConsoleLogic::UpdateWorkReport(bool flush) {
     if (!LinkInUse() || !query_) return false;
+    if (flush) journal_->Flush();
     lastReportTryMs_ = platform::NowMs();
     for (int attempt = 0; attempt < kUpdateAttempts; ++attempt) {
         if (UpdateWorkReportAttempt()) {
@@ -181,7 +209,7 @@ void ConsoleLogic::WriteWorkReportIfDue() {
     const uint32_t now = platform::NowMs();
     const uint32_t since = std::min(now - lastReportTryMs_, now - runStartMs_);
     if (since < (reportBehind_ ? kReportRetryMs : kReportWriteMs)) return;
-    UpdateWorkReport();
+    UpdateWorkReport(false);
 }
 
 bool ConsoleLogic::UpdateWorkReportAttempt() {
@@ -203,6 +231,8 @@ bool ConsoleLogic::UpdateWorkReportAttempt() {
     if (!records::UpdateWorkReportCounts(*query_, key, day_.pass + day_.fail, day_.pass, day_.fail, times))
         return false;
     query_->CloseStatement();
+    // Only once the row holds them: the journal then counts from these on.
+    journal_->RowWritten({key.device, key.eprjFile, key.date1}, day_.pass, day_.fail, rowSeq_);
     day_.accumulatedSeconds = times;
     uncounted_.Commit();
     return true;

@@ -42,6 +42,8 @@ public:
     virtual ~DateSource() = default;
     virtual CivilTime LocalNow() const = 0;
     virtual CivilTime UtcNow() const = 0;
+    // Milliseconds since 1970-01-01 UTC (the device journal's time stamps).
+    virtual int64_t UnixMs() const = 0;
 };
 
 // The system's clock and time zone.
@@ -49,6 +51,7 @@ class SystemDateSource final : public DateSource {
 public:
     CivilTime LocalNow() const override;
     CivilTime UtcNow() const override;
+    int64_t UnixMs() const override;
 };
 
 // A date that a test sets: from the moment of Set it runs on with the program clock
@@ -60,6 +63,7 @@ public:
     void Set(const CivilTime& local, int32_t utcOffsetSeconds = 0);
     CivilTime LocalNow() const override;
     CivilTime UtcNow() const override;
+    int64_t UnixMs() const override;
 
 private:
     int64_t baseSeconds_ = 0;  // the local time at baseMs_, as seconds of a UTC calendar

@@ -25,6 +25,7 @@
 #include "programmer/ui/ProjectLogText.h"
 #include "programmer/ui/WorkProjectRules.h"
 #include "settings/Keys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace programmer::ui {
@@ -83,11 +84,11 @@ CWorkProjectDlg::~CWorkProjectDlg() = default;
 void CWorkProjectDlg::SetFolderBrowser(FolderBrowser browser) { Browser() = std::move(browser); }
 
 void CWorkProjectDlg::BuildControls() {
-    setWindowTitle("Project dialog");
+    setWindowTitle(tr("Project dialog"));
 
     folder_ = new QLineEdit(this);
     folder_->setObjectName("folder");
-    open_ = new QPushButton("&Open...", this);
+    open_ = new QPushButton(tr("&Open..."), this);
     open_->setObjectName("open");
     open_->setAutoDefault(false);
 
@@ -116,9 +117,9 @@ void CWorkProjectDlg::BuildControls() {
     log_->setObjectName("log");
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    repeat_ = new QCheckBox("&Repeat", this);
+    repeat_ = new QCheckBox(tr("&Repeat"), this);
     repeat_->setObjectName("repeat");
-    filter_ = new QCheckBox("&Filter", this);
+    filter_ = new QCheckBox(tr("&Filter"), this);
     filter_->setObjectName("filter");
     tubeBox_ = new QLineEdit(this);
     tubeBox_->setObjectName("tubeLength");
@@ -135,8 +136,8 @@ void CWorkProjectDlg::BuildControls() {
     auto pictureButton = [this](const char* name, const char* text, const char* shortcut) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
-        b->setAccessibleName(text);
-        b->setToolTip(QString(text).remove(u'&'));
+        ::ui::NameAs(b, text);
+        b->setToolTip(::ui::PlainText(text));
         b->setShortcut(QKeySequence(shortcut));
         b->setIconSize(QSize(96, 30));
         b->setFixedSize(104, 38);
@@ -152,31 +153,40 @@ void CWorkProjectDlg::BuildControls() {
     close_->setIcon(DrawButtonPicture(ButtonPicture::Close));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel("folder :", this));
+    auto* folderLabel = new QLabel(tr("folder :"), this);
+    ::ui::NameAfter(folder_, folderLabel);
+    top->addWidget(folderLabel);
     top->addWidget(folder_, 1);
     top->addWidget(open_);
 
     auto* listBox = new QVBoxLayout;
-    listBox->addWidget(new QLabel("list", this));
+    auto* listLabel = new QLabel(tr("list"), this);
+    ::ui::NameAfter(list_, listLabel);
+    listBox->addWidget(listLabel);
     listBox->addWidget(list_, 1);
     auto* logBox = new QVBoxLayout;
-    logBox->addWidget(new QLabel("log", this));
+    auto* logLabel = new QLabel(tr("log"), this);
+    ::ui::NameAfter(log_, logLabel);
+    logBox->addWidget(logLabel);
     logBox->addWidget(log_, 1);
     auto* middle = new QHBoxLayout;
     middle->addLayout(listBox, 3);
     middle->addLayout(logBox, 2);
 
-    auto* operation = new QGroupBox("Operation", this);
+    auto* operation = new QGroupBox(tr("Operation"), this);
     auto* opLayout = new QVBoxLayout(operation);
     opLayout->addWidget(repeat_);
     opLayout->addWidget(filter_);
-    auto* tl = new QGroupBox("T/L", this);
+    auto* tl = new QGroupBox(tr("T/L"), this);
     auto* tlLayout = new QVBoxLayout(tl);
     tlLayout->addWidget(tubeBox_);
-    auto* format = new QGroupBox("File format", this);
+    ::ui::NameAs(tubeBox_, tl->title());
+    auto* format = new QGroupBox(tr("File format"), this);
     auto* fmtLayout = new QGridLayout(format);
     fmtLayout->addWidget(eprj_, 0, 0, 1, 2);
-    fmtLayout->addWidget(new QLabel("file ext.", this), 1, 0);
+    auto* extLabel = new QLabel(tr("file ext."), this);
+    ::ui::NameAfter(extBox_, extLabel);
+    fmtLayout->addWidget(extLabel, 1, 0);
     fmtLayout->addWidget(extBox_, 1, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -357,10 +367,10 @@ int CWorkProjectDlg::WriteProjectLog(const QString& folder) {
 
 void CWorkProjectDlg::ApplyWorkProjects() {
     if (list_->rowCount() == 0) {
-        ::ui::ShowMessage(this, "No items!       \r\n", "");
+        ::ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "No items!       \r\n"), "");
         return;
     }
-    if (::ui::ShowMessage(this, "Do you want process....?", "Work project", ::ui::Icon::Question,
+    if (::ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Do you want process....?"), QT_TRANSLATE_NOOP("MessageBox", "Work project"), ::ui::Icon::Question,
                           ::ui::Buttons::OkCancel) != ::ui::Answer::Ok)
         return;
     const QString folder = folder_->text();
@@ -402,7 +412,7 @@ void CWorkProjectDlg::FilterByLog() {
 
 void CWorkProjectDlg::DeleteChecked() {
     if (list_->rowCount() == 0) return;
-    if (::ui::ShowMessage(this, "Selected data be deleted forever          \n\nContinue ?\n\n", "Delete",
+    if (::ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Selected data be deleted forever          \n\nContinue ?\n\n"), QT_TRANSLATE_NOOP("MessageBox", "Delete"),
                           ::ui::Icon::Question, ::ui::Buttons::OkCancel) != ::ui::Answer::Ok)
         return;
     bool removed = false;

@@ -4,6 +4,7 @@
 // with "&Filter"), edits the log, sets the tube length and the repeat option and presses
 // "&Apply", which saves the folder and extension, writes the log back and hands the list
 // to the console by WMU_WORK_PROJECT while the dialog stays open. Runs modally (exec()).
+#include <QCoreApplication>
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -21,6 +22,8 @@ class QTableWidget;
 namespace programmer::ui {
 
 class CWorkProjectDlg : public QDialog, public WorkProjectSource {
+    Q_DECLARE_TR_FUNCTIONS(CWorkProjectDlg)
+
 public:
     // console: receives WMU_WORK_PROJECT (and error lines as WMU_LOG_LINE); may be null.
     // fileExt: [MISC] FileExt, or "eprj" when the console's list holds project files.

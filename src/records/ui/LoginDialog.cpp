@@ -11,6 +11,7 @@
 #include "records/Query.h"
 #include "records/ui/Artwork.h"
 #include "common/Wipe.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SecretText.h"
 
@@ -22,41 +23,43 @@ const QPoint kLogoAt(15, 15);
 const QRect kNoteRect(QPoint(25, 165), QPoint(330, 215));
 const QColor kNoteColour(100, 37, 0);
 
-const char* const kDatabaseGoneText = "Program is going to shutdown\n\nfor the connections with database is problem.    \n\n";
-const char* const kDatabaseGoneCaption = "DATABASE ACCESS ERROR";
+const char* const kDatabaseGoneText = QT_TRANSLATE_NOOP("MessageBox", "Program is going to shutdown\n\nfor the connections with database is problem.    \n\n");
+const char* const kDatabaseGoneCaption = QT_TRANSLATE_NOOP("MessageBox", "DATABASE ACCESS ERROR");
 
 }  // namespace
 
 LoginDialog::LoginDialog(LoggedMember& member, CQuery* query, const settings::IniFile& ini, QWidget* parent)
     : QDialog(parent), member_(member), query_(query), ini_(ini), logo_(LoginLogo()) {
-    setWindowTitle("Login");
+    setWindowTitle(tr("Login"));
     setFixedSize(350, 235);
 
-    auto* idLabel = new QLabel("Id", this);
+    auto* idLabel = new QLabel(tr("Id"), this);
     idLabel->setGeometry(175, 28, 35, 20);
     id_ = new QLineEdit(this);
     id_->setObjectName("idEdit");
     id_->setMaxLength(static_cast<int>(kLoginIdChars));
     id_->setGeometry(215, 26, 120, 22);
 
-    auto* passLabel = new QLabel("Pass", this);
+    auto* passLabel = new QLabel(tr("Pass"), this);
     passLabel->setGeometry(175, 60, 35, 20);
     pass_ = new QLineEdit(this);
     pass_->setObjectName("passEdit");
     pass_->setEchoMode(QLineEdit::Password);
     pass_->setMaxLength(static_cast<int>(kPasswordChars));
     pass_->setGeometry(215, 58, 120, 22);
+    ::ui::NameAfter(id_, idLabel);
+    ::ui::NameAfter(pass_, passLabel);
 
-    auto* ok = new QPushButton("&OK", this);
+    auto* ok = new QPushButton(tr("&OK"), this);
     ok->setObjectName("okButton");
     ok->setGeometry(175, 100, 75, 28);
     ok->setDefault(true);
-    auto* cancel = new QPushButton("&CANCEL", this);
+    auto* cancel = new QPushButton(tr("&CANCEL"), this);
     cancel->setObjectName("cancelButton");
     cancel->setGeometry(260, 100, 75, 28);
 
     // The frame only; the message inside is painted by the dialog.
-    auto* note = new QGroupBox("Note", this);
+    auto* note = new QGroupBox(tr("Note"), this);
     note->setGeometry(15, 148, 325, 77);
     note->setAttribute(Qt::WA_TransparentForMouseEvents);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog: an ID and a password, checked against the built-in administrator of
 // the INI file or the member table. OK closes it only after a good login.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPixmap>
 #include <QPoint>
@@ -23,6 +24,8 @@ class CQuery;
 namespace records::ui {
 
 class LoginDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(LoginDialog)
+
 public:
     // Result when the database connection is gone at OK: the program ends.
     static constexpr int kDatabaseGone = 2;

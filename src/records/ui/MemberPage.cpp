@@ -16,6 +16,8 @@
 #include "records/Password.h"
 #include "records/Statements.h"
 #include "records/ui/Artwork.h"
+#include "widgets/Accessible.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SecretText.h"
 
@@ -27,9 +29,9 @@ const char* const kRequired = "Enter required item(s)!         \n\n";
 const char* const kNoPassword = "The password is not input         \n\n";
 const char* const kSameId = "The same ID is registered         \n\n";
 const char* const kSameIdAlready = "The same ID is registered already. Please try again.         \n\n";
-const char* const kModifyAsk = "Would you modify the selected member?         \n\n";
-const char* const kDeleteAsk = "Selected member be deleted forever         \n\nContinue?\n\n";
-const char* const kDeleteNone = "Please press the button after \n\nchecked the items to delete.         \n\n";
+const char* const kModifyAsk = QT_TRANSLATE_NOOP("MessageBox", "Would you modify the selected member?         \n\n");
+const char* const kDeleteAsk = QT_TRANSLATE_NOOP("MessageBox", "Selected member be deleted forever         \n\nContinue?\n\n");
+const char* const kDeleteNone = QT_TRANSLATE_NOOP("MessageBox", "Please press the button after \n\nchecked the items to delete.         \n\n");
 
 enum Column { kIdColumn, kNameColumn, kLevelColumn };
 
@@ -46,7 +48,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_(query) {
-    auto* listFrame = new QGroupBox("List", this);
+    auto* listFrame = new QGroupBox(tr("List"), this);
     list_ = new QTableWidget(0, 3, listFrame);
     list_->setObjectName("memberList");
     list_->setHorizontalHeaderLabels({"ID", "Name", "Level"});
@@ -58,8 +60,9 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // ID three ninths, Name four ninths, Level the rest, each at least its contents.
+    new ::ui::ColumnFitter(list_, {3, 4, 2});
+    ::ui::NameAs(list_, listFrame->title());
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
 
@@ -80,7 +83,9 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
                                  {"Name :", name_},
                                  {"Number :", number_},
                                  {"Level :", level_}}) {
-        boxes->addWidget(new QLabel(label, this), r, 0);
+        auto* caption = new QLabel(label, this);
+        ::ui::NameAfter(widget, caption);
+        boxes->addWidget(caption, r, 0);
         boxes->addWidget(widget, r, 1);
         ++r;
     }
@@ -226,7 +231,7 @@ void MemberPage::OnAdd() {
 }
 
 void MemberPage::OnModify() {
-    if (::ui::ShowMessage(this, kModifyAsk, "MODIFY", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kModifyAsk, QT_TRANSLATE_NOOP("MessageBox", "MODIFY"), ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     // The row to change is the one the current member was loaded from (or last saved as),
@@ -252,7 +257,7 @@ void MemberPage::OnModify() {
 }
 
 void MemberPage::OnDelete() {
-    if (::ui::ShowMessage(this, kDeleteAsk, "DELETE", ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kDeleteAsk, QT_TRANSLATE_NOOP("MessageBox", "DELETE"), ::ui::Icon::Question, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     int deleted = 0;
@@ -281,25 +286,9 @@ void MemberPage::ClearBoxes() {
     level_->setCurrentIndex(0);
 }
 
-void MemberPage::FitColumns() {
-    const int width = list_->viewport()->width();
-    list_->setColumnWidth(kIdColumn, width * 3 / 9);
-    list_->setColumnWidth(kNameColumn, width * 4 / 9);
-}
-
-void MemberPage::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    FitColumns();
-}
-
-void MemberPage::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    FitColumns();
-}
-
 void ShowMemberDialog(CQuery& query, QWidget* parent) {
     QDialog dialog(parent);
-    dialog.setWindowTitle("Member");
+    dialog.setWindowTitle(QCoreApplication::translate("MemberPage", "Member"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new MemberPage(query, &dialog));
     dialog.resize(620, 360);

@@ -2,6 +2,7 @@
 // The member page: the member list and the boxes to add, modify and delete members.
 // A page without caption; the setup sheet places it as its third tab ("Member "), and
 // ShowMemberDialog opens it alone.
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "records/Member.h"
@@ -18,6 +19,8 @@ class CQuery;
 namespace records::ui {
 
 class MemberPage : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(MemberPage)
+
 public:
     explicit MemberPage(CQuery& query, QWidget* parent = nullptr);
     // The password boxes are wiped when the page goes.
@@ -29,10 +32,6 @@ public:
     void OnAdd();
     void OnModify();
     void OnDelete();
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     enum class Save { Add, Modify };
@@ -46,7 +45,6 @@ private:
     // wipes newPassword.
     bool Validate(Save save, const std::string& previousId, std::string& newPassword);
     void ClearBoxes();
-    void FitColumns();
     void Refuse(const char* text, const char* caption = "INPUT ERROR");
 
     CQuery& query_;

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kConnectErrorText =
     "Fail to access to database!\n\nNot be database or uncorrected setup error ODBC.     \n\nClose this program.\n\n";
-const char* const kConnectErrorCaption = "DATABASE CONNECT ERROR";
+const char* const kConnectErrorCaption = QT_TRANSLATE_NOOP("MessageBox", "DATABASE CONNECT ERROR");
 
 // Passes the query's diagnostic lines on to the console and keeps the first one, which
 // names what the driver refused.

@@ -1,6 +1,7 @@
 #include "records/ui/WorkReportDialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QFileDialog>
@@ -26,18 +27,21 @@
 
 #include "programmer/ui/ProjectLogText.h"
 #include "records/ui/Artwork.h"
+#include "records/ui/DevicesDialog.h"
 #include "settings/SafeFile.h"
+#include "widgets/Accessible.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/MessageBox.h"
 
 namespace records::ui {
 
 namespace {
 
-const char* const kInputItem = "input the item    ";
-const char* const kNoCondition = "The search condition is not input         \r\n";
-const char* const kNotFound = "Not found at work sheet.        \r\n";
-const char* const kDeleteAsk = "Selected data be deleted forever         \n\nContinue?";
-const char* const kDeleteNone = "Please press the button after checked the items to delete.       \n\n";
+const char* const kInputItem = QT_TRANSLATE_NOOP("MessageBox", "input the item    ");
+const char* const kNoCondition = QT_TRANSLATE_NOOP("MessageBox", "The search condition is not input         \r\n");
+const char* const kNotFound = QT_TRANSLATE_NOOP("MessageBox", "Not found at work sheet.        \r\n");
+const char* const kDeleteAsk = QT_TRANSLATE_NOOP("MessageBox", "Selected data be deleted forever         \n\nContinue?");
+const char* const kDeleteNone = QT_TRANSLATE_NOOP("MessageBox", "Please press the button after checked the items to delete.       \n\n");
 // A checked row whose delete touched no row of the table: it stays listed, and says so.
 const char* const kDeleteMissedHead = "Checked rows not deleted: ";
 const char* const kDeleteMissedTail =
@@ -48,6 +52,7 @@ const char* const kDocumentName = "Kolvar7100 control software";
 
 constexpr int kSearchChars = 259;
 constexpr int kColumns = 9;
+constexpr int kWidthUnits = 26;
 
 struct ListColumn {
     const char* heading;
@@ -55,12 +60,24 @@ struct ListColumn {
     Qt::Alignment align;
 };
 const ListColumn kListColumns[kColumns] = {
-    {"Device", 5, Qt::AlignLeft}, {"File name", 5, Qt::AlignLeft}, {"Checksum", 3, Qt::AlignHCenter},
-    {"Total", 2, Qt::AlignHCenter}, {"Pass", 2, Qt::AlignHCenter}, {"Fail", 2, Qt::AlignHCenter},
-    {"Man", 3, Qt::AlignLeft},      {"Date", 3, Qt::AlignHCenter}, {"Time", 0, Qt::AlignHCenter},
+    {QT_TRANSLATE_NOOP("WorkReportDialog", "Device"), 5, Qt::AlignLeft}, {QT_TRANSLATE_NOOP("WorkReportDialog", "File name"), 5, Qt::AlignLeft}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Checksum"), 3, Qt::AlignHCenter},
+    {QT_TRANSLATE_NOOP("WorkReportDialog", "Total"), 2, Qt::AlignHCenter}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Pass"), 2, Qt::AlignHCenter}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Fail"), 2, Qt::AlignHCenter},
+    {QT_TRANSLATE_NOOP("WorkReportDialog", "Man"), 3, Qt::AlignLeft},      {QT_TRANSLATE_NOOP("WorkReportDialog", "Date"), 3, Qt::AlignHCenter}, {QT_TRANSLATE_NOOP("WorkReportDialog", "Time"), 0, Qt::AlignHCenter},
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The columns' proportions: their twenty-sixths, the last one the rest.
+std::vector<int> ColumnWeights() {
+    std::vector<int> weights;
+    int used = 0;
+    for (const ListColumn& c : kListColumns) {
+        weights.push_back(c.width);
+        used += c.width;
+    }
+    weights.back() = kWidthUnits - used;
+    return weights;
+}
 
 std::string DateText(const QDate& d) { return ReportDate(d.year(), d.month(), d.day()); }
 
@@ -96,7 +113,7 @@ bool WriteExportFile(QWidget* owner, const std::string& path, const std::string&
     const int error = errno;
     std::string text = "The work report could not be saved to\n" + path + "\n\n" +
                        (error ? std::strerror(error) : "The file could not be written.");
-    ::ui::ShowMessage(owner, text, "Save file", ::ui::Icon::Exclamation);
+    ::ui::ShowMessage(owner, text, QT_TRANSLATE_NOOP("MessageBox", "Save file"), ::ui::Icon::Exclamation);
     return false;
 }
 
@@ -229,15 +246,15 @@ bool PrintProductSheets(QPrinter& printer, const std::vector<QStringList>& rows,
 // ---- the separator dialog -------------------------------------------------------------
 
 SeparatorDialog::SeparatorDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Save file");
-    auto* frame = new QGroupBox("Split", this);
+    setWindowTitle(tr("Save file"));
+    auto* frame = new QGroupBox(tr("Split"), this);
     box_ = new QLineEdit(";", frame);
     box_->setObjectName("separatorEdit");
     box_->setMaxLength(1);
     auto* inner = new QVBoxLayout(frame);
-    inner->addWidget(new QLabel("Default sign(  ; )", frame));
+    inner->addWidget(new QLabel(tr("Default sign(  ; )"), frame));
     inner->addWidget(box_);
-    auto* ok = new QPushButton("&OK", this);
+    auto* ok = new QPushButton(tr("&OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
@@ -254,14 +271,14 @@ QChar SeparatorDialog::Separator() const {
 
 WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* parent)
     : QDialog(parent), query_(query), mayDelete_(mayDelete) {
-    setWindowTitle("Work report");
+    setWindowTitle(tr("Work report"));
     MapSheetFonts();
 
-    auto* listFrame = new QGroupBox("Search result", this);
+    auto* listFrame = new QGroupBox(tr("Search result"), this);
     list_ = new QTableWidget(0, kColumns, listFrame);
     list_->setObjectName("reportList");
     for (int c = 0; c < kColumns; ++c) {
-        auto* h = new QTableWidgetItem(kListColumns[c].heading);
+        auto* h = new QTableWidgetItem(tr(kListColumns[c].heading));
         h->setTextAlignment(kListColumns[c].align | Qt::AlignVCenter);
         list_->setHorizontalHeaderItem(c, h);
     }
@@ -270,19 +287,19 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
-    list_->horizontalHeader()->setStretchLastSection(true);
     list_->horizontalHeader()->setSectionsClickable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new ::ui::ColumnFitter(list_, ColumnWeights());
+    ::ui::NameAs(list_, listFrame->title());
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { OnHeaderClicked(c); });
     auto* listLayout = new QVBoxLayout(listFrame);
     listLayout->addWidget(list_);
 
-    auto* searchFrame = new QGroupBox("Search item", this);
+    auto* searchFrame = new QGroupBox(tr("Search item"), this);
     auto* grid = new QGridLayout(searchFrame);
-    deviceCheck_ = new QCheckBox("Device", searchFrame);
-    fileCheck_ = new QCheckBox("File name", searchFrame);
-    memberCheck_ = new QCheckBox("Member", searchFrame);
-    dateCheck_ = new QCheckBox("Date", searchFrame);
+    deviceCheck_ = new QCheckBox(tr("Device"), searchFrame);
+    fileCheck_ = new QCheckBox(tr("File name"), searchFrame);
+    memberCheck_ = new QCheckBox(tr("Member"), searchFrame);
+    dateCheck_ = new QCheckBox(tr("Date"), searchFrame);
     deviceCheck_->setObjectName("deviceCheck");
     fileCheck_->setObjectName("fileCheck");
     memberCheck_->setObjectName("memberCheck");
@@ -304,16 +321,28 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
         d->setCalendarPopup(true);
         d->setDisplayFormat("yyyy/MM/dd");
     }
+    // Each box is named after the check box beside it.
+    ::ui::NameAs(device_, deviceCheck_->text());
+    ::ui::NameAs(file_, fileCheck_->text());
+    ::ui::NameAs(member_, memberCheck_->text());
+    ::ui::NameAs(from_, QCoreApplication::translate("WorkReportDialog", "Date from"));
+    ::ui::NameAs(to_, QCoreApplication::translate("WorkReportDialog", "Date to"));
     grid->addWidget(dateCheck_, 3, 0);
     grid->addWidget(from_, 3, 1);
-    grid->addWidget(new QLabel("~", searchFrame), 3, 2, Qt::AlignCenter);
+    grid->addWidget(new QLabel(tr("~"), searchFrame), 3, 2, Qt::AlignCenter);
     grid->addWidget(to_, 3, 3);
     dateCheck_->setChecked(true);
 
-    auto* search = new QPushButton(ButtonIcon(ButtonArt::Search), "&Search", this);
-    delete_ = new QPushButton(ButtonIcon(ButtonArt::Delete), "&Delete", this);
-    print_ = new QPushButton(ButtonIcon(ButtonArt::Print), "&Print", this);
-    auto* save = new QPushButton(ButtonIcon(ButtonArt::Save), "&Save", this);
+    auto* search = new QPushButton(ButtonIcon(ButtonArt::Search), tr("&Search"), this);
+    delete_ = new QPushButton(ButtonIcon(ButtonArt::Delete), tr("&Delete"), this);
+    print_ = new QPushButton(ButtonIcon(ButtonArt::Print), tr("&Print"), this);
+    auto* save = new QPushButton(ButtonIcon(ButtonArt::Save), tr("&Save"), this);
+    // The devices of the selected row (or a search by serial number or device name).
+    auto* devices = new QPushButton(tr("De&vices..."), this);
+    devices->setObjectName("devicesButton");
+    devices->setAccessibleName("Devices");
+    devices->setAutoDefault(false);
+    connect(devices, &QPushButton::clicked, this, [this] { OnDevices(); });
     search->setObjectName("searchButton");
     delete_->setObjectName("deleteButton");
     print_->setObjectName("printButton");
@@ -326,7 +355,7 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     connect(print_, &QPushButton::clicked, this, [this] { OnPrint(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {search, delete_, print_, save}) buttons->addWidget(b);
+    for (QPushButton* b : {search, delete_, print_, save, devices}) buttons->addWidget(b);
     buttons->addStretch();
 
     auto* bottom = new QHBoxLayout;
@@ -352,14 +381,14 @@ void WorkReportDialog::OnSearch() {
         if (!item.check->isChecked()) continue;
         const QString text = item.edit->text().left(kSearchChars);
         if (text.isEmpty()) {
-            ::ui::ShowMessage(this, kInputItem, "Search", ::ui::Icon::Information);
+            ::ui::ShowMessage(this, kInputItem, QT_TRANSLATE_NOOP("MessageBox", "Search"), ::ui::Icon::Information);
             return;
         }
         s.*item.field = text.toStdString();
     }
     if (dateCheck_->isChecked()) s.dates = std::make_pair(DateText(from_->date()), DateText(to_->date()));
     if (!s.device && !s.eprjFile && !s.worker && !s.dates) {
-        ::ui::ShowMessage(this, kNoCondition, "Search", ::ui::Icon::Information);
+        ::ui::ShowMessage(this, kNoCondition, QT_TRANSLATE_NOOP("MessageBox", "Search"), ::ui::Icon::Information);
         return;
     }
     kept_ = s;
@@ -391,7 +420,7 @@ void WorkReportDialog::RunSearch(WorkReportColumn column, bool ascending) {
             list_->setItem(n, c, item);
         }
     }
-    if (rows.empty()) ::ui::ShowMessage(this, kNotFound, "Search", ::ui::Icon::Information);
+    if (rows.empty()) ::ui::ShowMessage(this, kNotFound, QT_TRANSLATE_NOOP("MessageBox", "Search"), ::ui::Icon::Information);
     print_->setEnabled(!rows.empty());
     delete_->setEnabled(mayDelete_);
 }
@@ -403,7 +432,7 @@ void WorkReportDialog::OnHeaderClicked(int column) {
 }
 
 void WorkReportDialog::OnDelete() {
-    if (::ui::ShowMessage(this, kDeleteAsk, "DELETE", ::ui::Icon::Exclamation, ::ui::Buttons::OkCancel) !=
+    if (::ui::ShowMessage(this, kDeleteAsk, QT_TRANSLATE_NOOP("MessageBox", "DELETE"), ::ui::Icon::Exclamation, ::ui::Buttons::OkCancel) !=
         ::ui::Answer::Ok)
         return;
     int deleted = 0;
@@ -432,10 +461,10 @@ void WorkReportDialog::OnDelete() {
         ++deleted;
     }
     if (missed > 0) {
-        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, "DELETE",
+        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, QT_TRANSLATE_NOOP("MessageBox", "DELETE"),
                           ::ui::Icon::Exclamation);
     } else if (deleted == 0) {
-        ::ui::ShowMessage(this, kDeleteNone, "ZorvCons", ::ui::Icon::Exclamation);
+        ::ui::ShowMessage(this, kDeleteNone, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ::ui::Icon::Exclamation);
     }
 }
 
@@ -479,25 +508,17 @@ void WorkReportDialog::OnSave() {
     WriteExportFile(this, path, ExportText(ListedRows(), sep.Separator()));
 }
 
-void WorkReportDialog::FitColumns() {
-    const int client = list_->viewport()->width();
-    int used = 0;
-    for (int c = 0; c < kColumns - 1; ++c) {
-        const int w = client * kListColumns[c].width / 26;
-        list_->setColumnWidth(c, w);
-        used += w;
+void WorkReportDialog::OnDevices() {
+    DevicesDialog d(query_, this);
+    const int row = list_->currentRow();
+    if (row >= 0 && row < list_->rowCount()) {
+        const auto text = [&](int column) {
+            const QTableWidgetItem* item = list_->item(row, column);
+            return item ? item->text().toStdString() : std::string();
+        };
+        if (!d.ShowRow({text(0), text(1), text(7)})) return;
     }
-    list_->setColumnWidth(kColumns - 1, std::max(0, client - used));
-}
-
-void WorkReportDialog::resizeEvent(QResizeEvent* e) {
-    QDialog::resizeEvent(e);
-    FitColumns();
-}
-
-void WorkReportDialog::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    FitColumns();
+    d.exec();
 }
 
 }  // namespace records::ui

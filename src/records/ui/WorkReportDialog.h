@@ -3,6 +3,7 @@
 // deletes checked rows (when the console gave the right), prints the listed rows as
 // product sheets and saves them to a character-separated file. Print and Save work on the
 // list as shown (its order and texts), not on the database.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QStringList>
 
@@ -49,6 +50,8 @@ void MapSheetFonts();
 
 // The separator dialog of the export, "Save file": a one-character box that starts with ';'.
 class SeparatorDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(SeparatorDialog)
+
 public:
     explicit SeparatorDialog(QWidget* parent = nullptr);
     QLineEdit* Box() const { return box_; }
@@ -60,6 +63,8 @@ private:
 };
 
 class WorkReportDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(WorkReportDialog)
+
 public:
     WorkReportDialog(CQuery& query, bool mayDelete, QWidget* parent = nullptr);
 
@@ -67,6 +72,9 @@ public:
     void OnDelete();
     void OnPrint();
     void OnSave();
+    // The devices of the selected row in the device table, with their search and CSV
+    // export (DevicesDialog); with no row selected, the search alone.
+    void OnDevices();
     void OnHeaderClicked(int column);
 
     // The list as shown: one entry per row, nine texts.
@@ -74,13 +82,8 @@ public:
     // The sort bits, bit n for list column n (set: ascending).
     uint32_t SortBits() const { return sortBits_; }
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-
 private:
     void RunSearch(WorkReportColumn column, bool ascending);
-    void FitColumns();
 
     CQuery& query_;
     bool mayDelete_;

@@ -1,5 +1,6 @@
 #include "settings/ui/CManualIoDlg.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/Messages.h"
+#include "widgets/Accessible.h"
 #include "widgets/CLed.h"
 
 namespace settings::ui {
@@ -42,6 +44,44 @@ QPixmap DrawEndPicture() {
     p.setPen(QColor(40, 40, 40));
     p.drawText(QRect(30, 0, 42, 28), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("END"));
     return pm;
+}
+
+// A toggle's mark, beside its word: an empty box while released, a box with a check while
+// pressed, so that the state reads without comparing shades of grey.
+QIcon ToggleMarks() {
+    auto mark = [](bool on) {
+        QPixmap pm(CManualIoDlg::kMarkSize, CManualIoDlg::kMarkSize);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(1.5, 1.5, pm.width() - 3, pm.height() - 3);
+        p.setPen(QPen(on ? Qt::white : QColor(90, 90, 90), 1.5));
+        p.setBrush(on ? CManualIoDlg::kPressedColour.darker(140) : QColor(Qt::white));
+        p.drawRoundedRect(box, 2, 2);
+        if (on) {
+            p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const double s = box.width();
+            p.drawPolyline(QPolygonF() << box.topLeft() + QPointF(0.2 * s, 0.52 * s)
+                                       << box.topLeft() + QPointF(0.42 * s, 0.74 * s)
+                                       << box.topLeft() + QPointF(0.8 * s, 0.26 * s));
+        }
+        return pm;
+    };
+    QIcon icon;
+    icon.addPixmap(mark(false), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(mark(true), QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+// A pressed toggle in the green of a lit LED, with white text; a released one as usual
+// (a palette of its own for these two colours only, the rest inherited).
+void ShowToggleState(QPushButton* b, bool pressed) {
+    QPalette pal;
+    if (pressed) {
+        pal.setColor(QPalette::Button, CManualIoDlg::kPressedColour);
+        pal.setColor(QPalette::ButtonText, Qt::white);
+    }
+    b->setPalette(pal);
 }
 
 }  // namespace
@@ -79,8 +119,12 @@ QPushButton* CManualIoDlg::MakeOutput(int bit) {
     b->setCheckable(true);
     // Enter belongs to the dialog (it moves the focus), never to a toggle button.
     b->setAutoDefault(false);
-    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("R-TRANSFER")) + 24);
+    b->setIcon(ToggleMarks());
+    b->setIconSize(QSize(kMarkSize, kMarkSize));
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("R-TRANSFER")) + 24 + kMarkSize + 4);
     connect(b, &QPushButton::clicked, this, [this, bit](bool pressed) { line_.SetOutput(bit, pressed); });
+    // Pressed by the operator or shown from the card, the look follows the state.
+    connect(b, &QPushButton::toggled, b, [b](bool pressed) { ShowToggleState(b, pressed); });
     outputs_[bit] = b;
     return b;
 }
@@ -101,8 +145,11 @@ void CManualIoDlg::BuildControls() {
         auto* grid = new QGridLayout(box);
         int r = 0;
         for (const auto& [label, bit] : rows) {
-            grid->addWidget(MakeInput(bit), r, 0);
-            grid->addWidget(new QLabel(QString::fromLatin1(label), box), r, 1);
+            CLed* led = MakeInput(bit);
+            auto* text = new QLabel(QString::fromLatin1(label), box);
+            grid->addWidget(led, r, 0);
+            grid->addWidget(text, r, 1);
+            ::ui::NameAfter(led, text);
             ++r;
         }
         grid->setColumnStretch(1, 1);
@@ -118,7 +165,13 @@ void CManualIoDlg::BuildControls() {
     int r = 0;
     for (const auto& [bit, led] : cylinderRows) {
         cylGrid->addWidget(MakeOutput(bit), r, 0);
-        if (led >= 0) cylGrid->addWidget(MakeInput(led), r, 1);
+        if (led >= 0) {
+            // The cylinder's position sensor, named after the button it sits beside.
+            CLed* sensor = MakeInput(led);
+            ::ui::NameAs(sensor, QCoreApplication::translate("CManualIoDlg", "%1 sensor")
+                                     .arg(QString::fromLatin1(kOutputLabels[bit])));
+            cylGrid->addWidget(sensor, r, 1);
+        }
         ++r;
     }
     cylGrid->setColumnMinimumWidth(1, CLed::kSize);

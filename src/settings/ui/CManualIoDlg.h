@@ -4,7 +4,9 @@
 // controller's input and output bytes of both ports and shows the bits that changed, so
 // an output that a sequence switched appears pressed and a held switch lights its LED.
 // Runs modally (exec()) on the user-interface thread.
+#include <QCoreApplication>
 #include <QDialog>
+#include <QColor>
 #include <QPixmap>
 #include <array>
 #include <cstdint>
@@ -43,10 +45,15 @@ private:
 };
 
 class CManualIoDlg : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(CManualIoDlg)
+
 public:
     static constexpr int kBits = 16;
     static constexpr uint32_t kPollMs = 200;
     static constexpr uint32_t kPollTimer = 1;
+    // A pressed toggle: this colour and a checked mark of this size beside its word.
+    static constexpr QColor kPressedColour{30, 130, 30};
+    static constexpr int kMarkSize = 14;
 
     explicit CManualIoDlg(ManualIoLine& line, QWidget* parent = nullptr);
     ~CManualIoDlg() override;

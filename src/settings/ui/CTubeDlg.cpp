@@ -14,6 +14,7 @@
 #include "programmer/ui/ButtonArt.h"
 #include "settings/Keys.h"
 #include "settings/ui/UnsavedKeys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
@@ -34,7 +35,7 @@ QLineEdit* NumberBox(QWidget* owner, const char* name) {
 }  // namespace
 
 CTubeDlg::CTubeDlg(const TubeValues& values, QWidget* parent) : QDialog(parent), values_(values) {
-    setWindowTitle("Tube length & Target");
+    setWindowTitle(tr("Tube length & Target"));
     BuildControls();
 
     length_->setText(QString::number(values_.length));
@@ -53,10 +54,10 @@ void CTubeDlg::BuildControls() {
     pass_ = NumberBox(this, "pass");
     fail_ = NumberBox(this, "failure");
     target_ = NumberBox(this, "target");
-    countDown_ = new QCheckBox("&Count down", this);
+    countDown_ = new QCheckBox(tr("&Count down"), this);
     countDown_->setObjectName("countDown");
 
-    auto* tube = new QGroupBox("Tube", this);
+    auto* tube = new QGroupBox(tr("Tube"), this);
     auto* tubeGrid = new QGridLayout(tube);
     const std::pair<const char*, QLineEdit*> rows[] = {{"&Length", length_}, {"&Pass", pass_}, {"&Failure", fail_}};
     int row = 0;
@@ -67,27 +68,28 @@ void CTubeDlg::BuildControls() {
         tubeGrid->addWidget(box, row++, 1);
     }
 
-    auto* target = new QGroupBox("Target", this);
+    auto* target = new QGroupBox(tr("Target"), this);
     auto* targetRow = new QHBoxLayout(target);
     targetRow->addWidget(countDown_);
     targetRow->addWidget(target_, 1);
+    ::ui::NameAs(target_, countDown_->text());
 
     // Picture buttons: the picture is the face; the text stays for the mnemonic and readers.
-    auto pictureButton = [this](const char* name, const char* text, const char* shortcut,
+    auto pictureButton = [this](const char* name, const QString& text, const char* shortcut,
                                 programmer::ui::ButtonPicture picture) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
-        b->setAccessibleName(text);
-        b->setToolTip(QString(text).remove(u'&'));
+        ::ui::NameAs(b, text);
+        b->setToolTip(::ui::PlainText(text));
         b->setShortcut(QKeySequence(shortcut));
         b->setIcon(programmer::ui::DrawButtonPicture(picture));
         b->setIconSize(QSize(96, 30));
         b->setFixedSize(104, 38);
         return b;
     };
-    update_ = pictureButton("update", "&Update", "Alt+U", programmer::ui::ButtonPicture::Update);
+    update_ = pictureButton("update", tr("&Update"), "Alt+U", programmer::ui::ButtonPicture::Update);
     update_->setDefault(true);  // Enter asks to update, as the dialog's OK would
-    close_ = pictureButton("close", "&Close", "Alt+C", programmer::ui::ButtonPicture::Close);
+    close_ = pictureButton("close", tr("&Close"), "Alt+C", programmer::ui::ButtonPicture::Close);
     close_->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
@@ -127,7 +129,7 @@ int32_t CTubeDlg::BoxValue(const QLineEdit* box) {
 void CTubeDlg::TakeCount(QLineEdit* box, int32_t& count, const char* overMessage) {
     const int32_t v = BoxValue(box);
     if (v > values_.length) {
-        ::ui::ShowMessage(this, overMessage, "ZorvCons", ::ui::Icon::Information);
+        ::ui::ShowMessage(this, overMessage, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ::ui::Icon::Information);
         box->setFocus();
         return;
     }
@@ -135,13 +137,13 @@ void CTubeDlg::TakeCount(QLineEdit* box, int32_t& count, const char* overMessage
 }
 
 void CTubeDlg::Update() {
-    if (::ui::ShowMessage(this, "Update this context?         \n\n", "Update", ::ui::Icon::Question,
+    if (::ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Update this context?         \n\n"), QT_TRANSLATE_NOOP("MessageBox", "Update"), ::ui::Icon::Question,
                           ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
         return;
 
     const int32_t length = BoxValue(length_);
     if (length == 0) {
-        ::ui::ShowMessage(this, "Set up more than '0' length at least.     \n\n", "ZorvCons", ::ui::Icon::Information);
+        ::ui::ShowMessage(this, QT_TRANSLATE_NOOP("MessageBox", "Set up more than '0' length at least.     \n\n"), QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ::ui::Icon::Information);
         length_->setFocus();
         return;
     }

@@ -3,6 +3,7 @@
 // PASS and FAIL tube fill counts, and the run's count-down target. "&Update" checks and
 // stores the boxes (the length also goes to the INI file) and the dialog stays open;
 // "&Close" ends it, and the console reads Values(). Runs modally (exec()).
+#include <QCoreApplication>
 #include <QDialog>
 
 #include "settings/ui/TubeValues.h"
@@ -14,6 +15,8 @@ class QPushButton;
 namespace settings::ui {
 
 class CTubeDlg : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(CTubeDlg)
+
 public:
     explicit CTubeDlg(const TubeValues& values, QWidget* parent = nullptr);
 

@@ -16,17 +16,18 @@
 #include "settings/Keys.h"
 #include "settings/ui/SerialPorts.h"
 #include "settings/ui/UnsavedKeys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
 
 const OptionBox kOptionBoxes[kOptionBoxCount] = {
-    {OPT_ALARM_QUEUE, "Alarm queuess."},   {OPT_SKIP_PROGRAM, "Skip program"},
-    {OPT_PILOT, "Enable pilot mode"},      {OPT_SKIP_BLOWER, "Skip blower"},
-    {OPT_UNCHECK_EGRESS, "Uncheck Egress."}, {OPT_CHECK_OVERFLOW, "Check Overflow Zif"},
-    {OPT_EXEC_PG4UW, "Exec pg4uw"},        {OPT_VOICE, "Voice"},
-    {OPT_MAKING, "Making"},                {OPT_VIBRATOR, "Vibrator"},
-    {OPT_LOCK_HOME, "Lock home S/W"},      {OPT_FAST_HANDOFF, "Fast hand-off"},
+    {OPT_ALARM_QUEUE, QT_TRANSLATE_NOOP("GeneralPage", "Alarm queuess.")},   {OPT_SKIP_PROGRAM, QT_TRANSLATE_NOOP("GeneralPage", "Skip program")},
+    {OPT_PILOT, QT_TRANSLATE_NOOP("GeneralPage", "Enable pilot mode")},      {OPT_SKIP_BLOWER, QT_TRANSLATE_NOOP("GeneralPage", "Skip blower")},
+    {OPT_UNCHECK_EGRESS, QT_TRANSLATE_NOOP("GeneralPage", "Uncheck Egress.")}, {OPT_CHECK_OVERFLOW, QT_TRANSLATE_NOOP("GeneralPage", "Check Overflow Zif")},
+    {OPT_EXEC_PG4UW, QT_TRANSLATE_NOOP("GeneralPage", "Exec pg4uw")},        {OPT_VOICE, QT_TRANSLATE_NOOP("GeneralPage", "Voice")},
+    {OPT_MAKING, QT_TRANSLATE_NOOP("GeneralPage", "Making")},                {OPT_VIBRATOR, QT_TRANSLATE_NOOP("GeneralPage", "Vibrator")},
+    {OPT_LOCK_HOME, QT_TRANSLATE_NOOP("GeneralPage", "Lock home S/W")},      {OPT_FAST_HANDOFF, QT_TRANSLATE_NOOP("GeneralPage", "Fast hand-off")},
 };
 
 uint32_t OptionBits() {
@@ -37,8 +38,8 @@ uint32_t OptionBits() {
 
 namespace {
 
-const char* const kSaveAsk = "Save this environments?         \n\n";
-const char* const kNoPort = "Please select the port!         \n\n";
+const char* const kSaveAsk = QT_TRANSLATE_NOOP("MessageBox", "Save this environments?         \n\n");
+const char* const kNoPort = QT_TRANSLATE_NOOP("MessageBox", "Please select the port!         \n\n");
 
 template <typename T>
 T* Named(T* w, const char* name) {
@@ -52,25 +53,25 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* parent)
     : QWidget(parent), running_(running), action_(action) {
-    auto* operation = new QGroupBox("Operation", this);
+    auto* operation = new QGroupBox(tr("Operation"), this);
     auto* opLayout = new QGridLayout(operation);
     for (int i = 0; i < kOptionBoxCount; ++i) {
-        options_[i] = new QCheckBox(kOptionBoxes[i].text, operation);
+        options_[i] = new QCheckBox(tr(kOptionBoxes[i].text), operation);
         options_[i]->setObjectName(QString("option%1").arg(kOptionBoxes[i].bit, 0, 16));
         opLayout->addWidget(options_[i], i % 6, i / 6);
     }
 
-    auto* comm = new QGroupBox("Communication", this);
-    remote_ = Named(new QRadioButton("Remote Control", comm), "remoteControl");
-    serial_ = Named(new QRadioButton("Serial", comm), "serial");
-    remotePortLabel_ = Named(new QLabel("Port", comm), "remotePortLabel");
+    auto* comm = new QGroupBox(tr("Communication"), this);
+    remote_ = Named(new QRadioButton(tr("Remote Control"), comm), "remoteControl");
+    serial_ = Named(new QRadioButton(tr("Serial"), comm), "serial");
+    remotePortLabel_ = Named(new QLabel(tr("Port"), comm), "remotePortLabel");
     remotePort_ = Named(new QLineEdit(comm), "remotePort");
     remotePort_->setMaxLength(static_cast<int>(keys::kRemoteWrittenMax));
-    addressLabel_ = Named(new QLabel("Addr", comm), "addressLabel");
+    addressLabel_ = Named(new QLabel(tr("Addr"), comm), "addressLabel");
     address_ = Named(new QLineEdit(comm), "address");
     address_->setMaxLength(static_cast<int>(keys::kRemoteWrittenMax));
-    remoteSerial_ = Named(new QCheckBox("Remote && Serial", comm), "remoteSerial");
-    serialPortLabel_ = Named(new QLabel("Port", comm), "serialPortLabel");
+    remoteSerial_ = Named(new QCheckBox(tr("Remote && Serial"), comm), "remoteSerial");
+    serialPortLabel_ = Named(new QLabel(tr("Port"), comm), "serialPortLabel");
     serialPort_ = Named(new QComboBox(comm), "serialPort");
     auto* commLayout = new QGridLayout(comm);
     commLayout->addWidget(remote_, 0, 0, 1, 2);
@@ -83,18 +84,22 @@ GeneralPage::GeneralPage(RunningSettings& running, int32_t& action, QWidget* par
     commLayout->addWidget(serialPortLabel_, 5, 0);
     commLayout->addWidget(serialPort_, 5, 1);
     commLayout->setColumnStretch(1, 1);
+    ::ui::NameAfter(remotePort_, remotePortLabel_);
+    ::ui::NameAfter(address_, addressLabel_);
+    ::ui::NameAfter(serialPort_, serialPortLabel_);
 
-    auto* actionFrame = new QGroupBox("Action", this);
-    verify_ = Named(new QRadioButton("Verify", actionFrame), "verify");
-    program_ = Named(new QRadioButton("Program", actionFrame), "program");
-    erase_ = Named(new QRadioButton("Erase", actionFrame), "erase");
+    auto* actionFrame = new QGroupBox(tr("Action"), this);
+    verify_ = Named(new QRadioButton(tr("Verify"), actionFrame), "verify");
+    program_ = Named(new QRadioButton(tr("Program"), actionFrame), "program");
+    erase_ = Named(new QRadioButton(tr("Erase"), actionFrame), "erase");
     auto* actionLayout = new QHBoxLayout(actionFrame);
     for (QRadioButton* b : {verify_, program_, erase_}) actionLayout->addWidget(b);
 
-    auto* handlerLabel = new QLabel("Handler", this);
+    auto* handlerLabel = new QLabel(tr("Handler"), this);
     handler_ = Named(new QLineEdit(this), "handler");
     handler_->setMaxLength(static_cast<int>(keys::Handler.size - 1));
-    auto* save = Named(new QPushButton("&Save", this), "generalSave");
+    ::ui::NameAfter(handler_, handlerLabel);
+    auto* save = Named(new QPushButton(tr("&Save"), this), "generalSave");
 
     auto* top = new QHBoxLayout;
     top->addWidget(operation, 3);
@@ -183,7 +188,7 @@ void GeneralPage::OnRemoteSerial() {
 }
 
 void GeneralPage::OnSave() {
-    if (::ui::ShowMessage(this, kSaveAsk, "Save", ::ui::Icon::Question, ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
+    if (::ui::ShowMessage(this, kSaveAsk, QT_TRANSLATE_NOOP("MessageBox", "Save"), ::ui::Icon::Question, ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
         return;
     UnsavedKeys unsaved;
     Save(unsaved);
@@ -201,7 +206,7 @@ void GeneralPage::Save(UnsavedKeys& unsaved) {
 
     std::string text = serialPort_->currentText().toStdString();
     if (text.empty()) {
-        ::ui::ShowMessage(this, kNoPort, "ZorvCons", ::ui::Icon::Exclamation);
+        ::ui::ShowMessage(this, kNoPort, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ::ui::Icon::Exclamation);
         return;
     }
     text.erase(0, text.find_first_not_of("COM"));

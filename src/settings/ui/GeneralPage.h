@@ -2,6 +2,7 @@
 // The General page of the setup sheet: the operation options, the communication mode with
 // the remote-control link and the serial port, the programmer action and the handler's
 // name. It edits the console's running settings in place and writes its keys on Save.
+#include <QCoreApplication>
 #include <QWidget>
 #include <cstdint>
 
@@ -28,6 +29,8 @@ extern const OptionBox kOptionBoxes[kOptionBoxCount];
 uint32_t OptionBits();
 
 class GeneralPage : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(GeneralPage)
+
 public:
     // running: port, together flag and option word; action: 5 Verify, 6 Program, 7 Erase.
     GeneralPage(RunningSettings& running, int32_t& action, QWidget* parent = nullptr);

@@ -16,7 +16,7 @@ namespace settings::ui {
 SetupSheet::SetupSheet(bool allPages, RunningSettings& running, int32_t& action, records::CQuery* query,
                        QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle("General options");
+    setWindowTitle(tr("General options"));
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("tabs");
     tabs_->setIconSize(QSize(16, 16));
@@ -31,7 +31,7 @@ SetupSheet::SetupSheet(bool allPages, RunningSettings& running, int32_t& action,
         if (query) tabs_->addTab(new records::ui::MemberPage(*query), TabIcon(TabArt::Member), "Member ");
     }
 
-    auto* close = new QPushButton("&Close", this);
+    auto* close = new QPushButton(tr("&Close"), this);
     close->setObjectName("close");
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

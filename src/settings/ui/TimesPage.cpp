@@ -13,12 +13,13 @@
 
 #include "settings/Keys.h"
 #include "settings/ui/UnsavedKeys.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBox.h"
 
 namespace settings::ui {
 namespace {
 
-const char* const kSaveAsk = "Save this environments?         \n\n";
+const char* const kSaveAsk = QT_TRANSLATE_NOOP("MessageBox", "Save this environments?         \n\n");
 
 // Per timing word (same order): the box's label, the object name, and the frame it sits in.
 enum Frame { kTime, kFailure, kProgram };
@@ -30,22 +31,22 @@ struct BoxInfo {
     const char* unit;
 };
 const BoxInfo kBoxes[16] = {
-    {"Buzzer", "buzzer", kFailure, 0, nullptr},
-    {"Blower", "blower", kFailure, 1, nullptr},
-    {"Repeat", "repeat", kFailure, 2, nullptr},
-    {"Cylinder work", "cylinderWork", kTime, 0, nullptr},
-    {"Slider work", "sliderWork", kTime, 1, nullptr},
-    {"Blower work", "blowerWork", kTime, 2, nullptr},
-    {"ZIF open", "zifOpen", kTime, 5, nullptr},
-    {"ZIF close", "zifClose", kTime, 6, nullptr},
-    {"Input wait", "inputWait", kTime, 7, nullptr},
-    {"Slider wait", "sliderWait", kTime, 8, nullptr},
-    {"Transfer wait", "transferWait", kTime, 9, nullptr},
-    {"Timeout", "pgmTimeout", kProgram, 2, "sec"},
-    {"Defect", "programDefect", kProgram, 0, nullptr},
-    {"Simulate", "programSimulate", kProgram, 1, "sec"},
-    {"Marker work", "markerWork", kTime, 3, nullptr},
-    {"Dryer work", "dryerWork", kTime, 4, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Buzzer"), "buzzer", kFailure, 0, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Blower"), "blower", kFailure, 1, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Repeat"), "repeat", kFailure, 2, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Cylinder work"), "cylinderWork", kTime, 0, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Slider work"), "sliderWork", kTime, 1, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Blower work"), "blowerWork", kTime, 2, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "ZIF open"), "zifOpen", kTime, 5, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "ZIF close"), "zifClose", kTime, 6, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Input wait"), "inputWait", kTime, 7, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Slider wait"), "sliderWait", kTime, 8, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Transfer wait"), "transferWait", kTime, 9, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Timeout"), "pgmTimeout", kProgram, 2, "sec"},
+    {QT_TRANSLATE_NOOP("TimesPage", "Defect"), "programDefect", kProgram, 0, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Simulate"), "programSimulate", kProgram, 1, "sec"},
+    {QT_TRANSLATE_NOOP("TimesPage", "Marker work"), "markerWork", kTime, 3, nullptr},
+    {QT_TRANSLATE_NOOP("TimesPage", "Dryer work"), "dryerWork", kTime, 4, nullptr},
 };
 
 // The Simulate box shows and takes seconds; the record holds quarter seconds.
@@ -55,8 +56,8 @@ constexpr int kQuarters = 4;
 }  // namespace
 
 TimesPage::TimesPage(TimingSettings& timings, QWidget* parent) : QWidget(parent), timings_(timings) {
-    QGroupBox* frames[3] = {new QGroupBox("Time(msec)", this), new QGroupBox("Failure", this),
-                            new QGroupBox("Program", this)};
+    QGroupBox* frames[3] = {new QGroupBox(tr("Time(msec)"), this), new QGroupBox(tr("Failure"), this),
+                            new QGroupBox(tr("Program"), this)};
     QGridLayout* grids[3];
     for (int f = 0; f < 3; ++f) grids[f] = new QGridLayout(frames[f]);
     const auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), this);
@@ -68,15 +69,20 @@ TimesPage::TimesPage(TimingSettings& timings, QWidget* parent) : QWidget(parent)
         boxes_[i]->setMaxLength(6);
         boxes_[i]->setValidator(digits);
         boxes_[i]->setAlignment(Qt::AlignRight);
-        g->addWidget(new QLabel(b.label, frames[b.frame]), b.row, 0);
+        auto* label = new QLabel(tr(b.label), frames[b.frame]);
+        ::ui::NameAfter(boxes_[i], label);  // the box's own name, not its frame's
+        g->addWidget(label, b.row, 0);
         g->addWidget(boxes_[i], b.row, 1);
-        if (b.unit) g->addWidget(new QLabel(b.unit, frames[b.frame]), b.row, 2);
+        if (b.unit) {
+            g->addWidget(new QLabel(b.unit, frames[b.frame]), b.row, 2);
+            boxes_[i]->setAccessibleDescription(b.unit);
+        }
     }
     for (QGridLayout* g : grids) g->setRowStretch(g->rowCount(), 1);
 
-    auto* byDefault = new QPushButton("&Default", this);
+    auto* byDefault = new QPushButton(tr("&Default"), this);
     byDefault->setObjectName("default");
-    auto* save = new QPushButton("&Save", this);
+    auto* save = new QPushButton(tr("&Save"), this);
     save->setObjectName("timesSave");
 
     auto* right = new QVBoxLayout;
@@ -111,7 +117,7 @@ void TimesPage::OnDefault() {
 }
 
 void TimesPage::OnSave() {
-    if (::ui::ShowMessage(this, kSaveAsk, "Save", ::ui::Icon::Question, ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
+    if (::ui::ShowMessage(this, kSaveAsk, QT_TRANSLATE_NOOP("MessageBox", "Save"), ::ui::Icon::Question, ::ui::Buttons::YesNo) != ::ui::Answer::Yes)
         return;
     const auto words = TimingWords();
     UnsavedKeys unsaved;

@@ -1,6 +1,7 @@
 #pragma once
 // The Times page of the setup sheet: the sixteen timing words of the running record, with
 // Default and Save.
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "settings/RunningSettings.h"
@@ -10,6 +11,8 @@ class QLineEdit;
 namespace settings::ui {
 
 class TimesPage : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(TimesPage)
+
 public:
     explicit TimesPage(TimingSettings& timings, QWidget* parent = nullptr);
 

@@ -22,7 +22,7 @@ std::string UnsavedKeys::Text() const {
 
 void UnsavedKeys::Report(QWidget* owner) const {
     if (Empty()) return;
-    ::ui::ShowMessage(owner, Text(), "SAVE ERROR", ::ui::Icon::Exclamation);
+    ::ui::ShowMessage(owner, Text(), QT_TRANSLATE_NOOP("MessageBox", "SAVE ERROR"), ::ui::Icon::Exclamation);
 }
 
 }  // namespace settings::ui

@@ -1,0 +1,25 @@
+#pragma once
+// The console's command line. Its own options are checked before anything starts, so that
+// a mistyped one (--worksapce) is refused with the usage text rather than ignored; the
+// toolkit's own options (-platform, -style, ...) are let through to Qt.
+#include <string>
+
+namespace startup {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool hasWorkspace = false;
+    std::string workspace;
+    bool hasTrace = false;
+    std::string trace = "stderr";  // --trace: standard error; --trace=FILE
+    bool autorun = false;
+    std::string autorunId;
+    int autorunLimitSeconds = 600;  // the unattended run's time limit
+};
+
+// False with a one-line message (naming the option) for an unknown option, a missing
+// value or a bad number.
+bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& message);
+
+}  // namespace startup
