@@ -89,7 +89,9 @@ TEST_F(Scripts, InstallerNamesOnlyRealPackages) {
 // What tools/build.sh hands to cmake and to the compiler cache, with stand-ins for cmake,
 // ccache and id on a PATH of their own: the cache where ccache is installed and not turned
 // off, in the folder each case names, keyed on the source tree rather than the clone's
-// folder; the targets named with --target.
+// folder; no cache where its folder cannot be written (ccache would fail every compile);
+// without the cache the launchers cleared, for a build folder configured with it before;
+// the targets named with --target.
 TEST_F(Scripts, BuildScriptUsesTheCompilerCacheWhereItIsThere) {
     const std::string tools = ZORV_SOURCE "/tools";
     const fs::path top = fs::path(ZORV_SOURCE).lexically_normal();
@@ -104,13 +106,20 @@ TEST_F(Scripts, BuildScriptUsesTheCompilerCacheWhereItIsThere) {
     const std::string own = (dir / "own").string(), given = (dir / "given").string();
     const std::string ownEnv = "ZORV_CCACHE_DIR='" + own + "'";
     const std::string bothEnv = "CCACHE_DIR='" + given + "' " + ownEnv;
+    // Below a plain file no folder can be made, for root neither.
+    std::ofstream(dir / "plain") << "x";
+    const std::string unwritable = (dir / "plain" / "cache").string();
+    const std::string unwritableEnv = "ZORV_CCACHE_DIR='" + unwritable + "'";
+    const std::string unwritableGivenEnv = "CCACHE_DIR='" + unwritable + "'";
     const Case cases[] = {
         {"root: the machine's folder", true, "0", "", "ccache", "/var/cache/zorvcons-ccache"},
         {"a user: ccache's own folder", true, "1000", "", "ccache", nullptr},
         {"the project's folder given", true, "1000", ownEnv.c_str(), "ccache", own.c_str()},
         {"CCACHE_DIR kept", true, "0", bothEnv.c_str(), "ccache", given.c_str()},
         {"turned off", true, "0", "ZORV_CCACHE=0", "", nullptr},
-        {"no ccache", false, "0", "", nullptr, nullptr},
+        {"no ccache", false, "0", "", "", nullptr},
+        {"the project's folder not writable", true, "0", unwritableEnv.c_str(), "", nullptr},
+        {"CCACHE_DIR not writable", true, "1000", unwritableGivenEnv.c_str(), "", unwritable.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +136,7 @@ TEST_F(Scripts, BuildScriptUsesTheCompilerCacheWhereItIsThere) {
         if (c.ccache) std::ofstream(bin / "ccache") << "#!/bin/bash\nexit 0\n";
         for (const char* tool : {"cmake", "id", "ccache"})
             if (fs::exists(bin / tool)) fs::permissions(bin / tool, fs::perms::owner_all);
-        for (const char* tool : {"bash", "env", "dirname", "nproc"}) {
+        for (const char* tool : {"bash", "env", "dirname", "nproc", "mkdir"}) {
             const std::string where = Shell(std::string("command -v ") + tool).out;
             fs::create_symlink(where.substr(0, where.find('\n')), bin / tool);
         }
