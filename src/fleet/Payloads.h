@@ -1,5 +1,5 @@
 #pragma once
-// The feed's topics and their JSON payloads (documented field by field in the README).
+// The feed's topics and their JSON payloads (documented field by field in docs/installing.md).
 //
 //   <prefix>/state    retained: the console's state, replaced at every change; the broker
 //                     puts the last will {"state":"offline"} there when the console is gone

@@ -1,6 +1,6 @@
 #pragma once
 // The alarm trace file: what the flight recorder held when an alarm stopped the line,
-// with the alarm's text. A plain text file, one sample a line (docs in the README):
+// with the alarm's text. A plain text file, one sample a line (docs/operator-guide.md, "The alarm trace file"):
 //
 //   KOLVAR7100 IOTRACE 1
 //   alarm ALM > Not found device at egress sensor.\r\n

@@ -152,7 +152,7 @@ TEST_P(DevicesDialogTest, ListsTheDevicesOfTheSelectedRowFindsBySerialNumberAndS
     EXPECT_TRUE(boxes_.empty());
 }
 
-// A picture of the devices of one work report row, for the README (only when asked for).
+// A picture of the devices of one work report row, for the docs (only when asked for).
 TEST_P(DevicesDialogTest, Screenshot) {
     const char* dir = std::getenv("ZORV_SCREENSHOT_DIR");
     if (!dir || GetParam() != Engine::SQLite) GTEST_SKIP() << "ZORV_SCREENSHOT_DIR not set";

@@ -398,7 +398,7 @@ TEST_P(WorkReportDialogTest, ColumnsFitAgainWhenTheScrollBarAppears) {
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
-// A picture of the dialog after a search, for the README (only when asked for).
+// A picture of the dialog after a search, for the docs (only when asked for).
 TEST_P(WorkReportDialogTest, Screenshot) {
     const char* dir = std::getenv("ZORV_SCREENSHOT_DIR");
     if (!dir || GetParam() != Engine::SQLite) GTEST_SKIP() << "ZORV_SCREENSHOT_DIR not set";
