@@ -3,7 +3,11 @@
 # simulated machine, the programmer simulator (started by the console) and an SQLite
 # records database. An existing workspace is kept as it is; delete ./demo to start afresh.
 #
-#   tools/demo.sh [--serial | --together] [console options]
+#   tools/demo.sh [-j N] [--serial | --together] [console options]
+#
+# It builds only what the demo runs: zorvcons, pgsim, libremotelb.so and zorv-provision
+# (which makes the workspace's database), into ./build, with N jobs (-j N or --jobs N;
+# by default as many as the machine has CPUs).
 #
 # --serial: the programmer over the serial line alone, in the workspace ./demo-serial;
 # --together: the serial line and the remote link, in ./demo-together. pgsim makes the
@@ -18,12 +22,34 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build"
+jobs="$(nproc)"
 link=""
-case "${1:-}" in
-  --serial|--together) link="${1#--}"; shift ;;
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -j|--jobs) jobs="${2:-}"; shift 2 || shift ;;
+    -j*) jobs="${1#-j}"; shift ;;
+    --jobs=*) jobs="${1#--jobs=}"; shift ;;
+    --serial|--together) link="${1#--}"; shift ;;
+    *) break ;;
+  esac
+done
+case "$jobs" in
+  ''|*[!0-9]*|0) echo "demo: the number of build jobs must be a positive number (-j N)" >&2; exit 2 ;;
 esac
 ws="${ZORV_DEMO:-$top/demo${link:+-$link}}"
-"$top/tools/build.sh" "$build"
+
+# The first build compiles the console's whole tree below its programs: say so before it
+# starts. Measured on 2026-12-19 on a clean build folder without a compiler cache, with
+# -j 4 on a 15-CPU Debian 12 VM (AMD EPYC) that other builds kept loaded (load average 23
+# at the start, 9 at the end): 189 build steps in 2 min 21 s.
+demo_targets=(zorvcons pgsim remotelb zorv-provision)
+if [ ! -x "$build/bin/zorvcons" ]; then
+  echo "demo: first build of ${demo_targets[*]} into $build with $jobs jobs: about 2 1/2 minutes with 4 jobs on a loaded 15-CPU machine, longer with fewer jobs or CPUs; later runs build only what changed"
+fi
+started=$SECONDS
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs" --target "${demo_targets[@]}"
+echo "demo: built in $((SECONDS - started)) s"
 
 if [ ! -f "$ws/ZorvCons.ini" ]; then
   mkdir -p "$ws"

@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation
   fonts-nanum qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   lintian dpkg-dev file adduser man-db
+  python3
 )
 
 # One question to dpkg for the whole list; a name it does not know is missing.

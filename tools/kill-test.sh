@@ -38,6 +38,10 @@ if [ -n "$seed" ]; then RANDOM=$seed; fi
 say() { echo "kill-test: $*"; }
 
 folder="$(mktemp -d /tmp/zorv-kill.XXXXXX)"
+# A single-instance guard of its own: another console of the same account on this machine
+# (a user's, or a second kill test beside this one) must not refuse these runs.
+mkdir -m 700 "$folder/run"
+export XDG_RUNTIME_DIR="$folder/run"
 ws="$folder/demo"
 console=0
 cleanup() {

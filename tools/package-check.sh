@@ -70,6 +70,9 @@ zorvcons --help | grep -q '^usage: zorvcons' || fail "zorvcons --help"
 for page in zorvcons zorv-provision pgsim; do
   man -w "$page" >/dev/null 2>&1 || fail "no man page for $page"
 done
+man -w 5 zorvcons.ini >/dev/null 2>&1 || fail "no man page zorvcons.ini(5)"
+man 5 zorvcons.ini 2>/dev/null | grep -q 'TUBE LENGTH' || fail "zorvcons.ini(5) does not list the keys"
+grep -q '^;TUBE LENGTH=51' /usr/share/doc/zorvcons/examples/ZorvCons.ini || fail "the example ZorvCons.ini is missing or wrong"
 getent group zorv >/dev/null || fail "the group zorv was not made"
 [ "$(stat -c '%a %U %G' /var/lib/zorvcons)" = "2770 root zorv" ] || fail "/var/lib/zorvcons: $(stat -c '%a %U %G' /var/lib/zorvcons)"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core on the simulated clock, the Qt forms
 # offscreen, the database layer against SQLite and a throw-away PostgreSQL server, the live
-# feed against throw-away mosquitto brokers.
+# feed against throw-away mosquitto brokers. First of all the layer check (tools/layers.txt).
 #
 #   tools/test.sh [build folder]              # ./build by default
 #   tools/test.sh --sanitize [build folder]   # AddressSanitizer and UBSan, ./build-asan
@@ -20,6 +20,9 @@ case "${1:-}" in
   --sanitize) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
 esac
+# The includes point one way, down the layers of tools/layers.txt; an include that points
+# up (or a folder without a layer) stops the run before the build, naming the file and line.
+python3 "$top/tools/check-layers.py" "$top"
 ctest_args=()
 case "$mode" in
   asan)

@@ -6,6 +6,7 @@
 
 #include "drivers/SimCard.h"
 #include "platform/Clock.h"
+#include "sequences/Sequences.h"
 #include "settings/IniFile.h"
 
 namespace bench {
@@ -26,6 +27,7 @@ RunningLine::RunningLine(int devices, uint32_t programMs, uint32_t options) {
     liner_ = std::make_unique<CLiner>(host_, std::make_unique<drivers::CSimIoDriver>(),
                                       std::make_unique<seqtest::CRecordingPlayer>());
     liner_->SetProgramFolder(dir_.string());
+    sequences::Install(*liner_);
     host_.Attach(liner_.get(), machine_.get());
 }
 

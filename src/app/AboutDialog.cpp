@@ -15,7 +15,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     logo->setPixmap(formstyle::LoadPicture(console::PIC_LOGO));
     logo->setAlignment(Qt::AlignCenter);
     lay->addWidget(logo);
-    auto* text = new QLabel(QStringLiteral("ZorvCons Version %1\nKolvar7100 control software").arg(zorv::kVersion), this);
+    auto* text = new QLabel(tr("ZorvCons Version %1\nKolvar7100 control software").arg(zorv::kVersion), this);
     text->setAlignment(Qt::AlignCenter);
     lay->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

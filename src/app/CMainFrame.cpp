@@ -18,6 +18,7 @@
 #include "app/AboutDialog.h"
 #include "app/CZorvView.h"
 #include "app/ConsoleKeys.h"
+#include "app/ConsoleTexts.h"
 #include "app/HelpWindow.h"
 #include "app/FormStyle.h"
 #include "app/console/ConsoleIds.h"
@@ -47,7 +48,7 @@ protected:
 
 CMainFrame::CMainFrame() {
     setObjectName("CMainFrame");
-    setWindowTitle(kTitle);
+    setWindowTitle(app::ConsoleTexts::Shown(kTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::CustomizeWindowHint);  // no maximise box, no close box
     if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -90,10 +91,13 @@ QAction* CMainFrame::AddMenuEntry(QMenu* menu, const QString& text, uint32_t id)
 void CMainFrame::BuildMenu() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(tr("&File"));
+    file->setObjectName("fileMenu");
     AddMenuEntry(file, tr("Load &Project..."), ID_LOAD_PROJECT);
     AddMenuEntry(file, tr("Work &report..."), ID_WORK_REPORT);
 
     QMenu* handler = bar->addMenu(tr("H&andler"));
+    // Found by name by the windows that add entries: the texts differ by language.
+    handler->setObjectName("handlerMenu");
     AddMenuEntry(handler, tr("General &options...\tAlt+S"), ID_GENERAL_OPTIONS);
     AddMenuEntry(handler, tr("&Setup...\tAlt+L"), ID_SETUP);
     handler->addSeparator();
@@ -104,6 +108,7 @@ void CMainFrame::BuildMenu() {
     AddMenuEntry(reset, tr("&Handler"), ID_RESET_HANDLER);
 
     QMenu* view = bar->addMenu(tr("&View"));
+    view->setObjectName("viewMenu");
     AddMenuEntry(view, tr("&Show PG4UW"), ID_SHOW_PG);
     AddMenuEntry(view, tr("&Hide PG4UW"), ID_HIDE_PG);
     view->addSeparator();

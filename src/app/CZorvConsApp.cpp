@@ -27,20 +27,20 @@ CZorvConsApp::~CZorvConsApp() { ExitInstance(); }
 bool CZorvConsApp::InitInstance() {
     QCoreApplication::setOrganizationName("Talmet Works");
     QCoreApplication::setApplicationName("ZorvCons");
-    frame_ = new CMainFrame();
-    view_ = new CZorvView(frame_);  // console construction
-    if (!view_->OnCreate()) return false;
-    frame_->setCentralWidget(view_);
-    frame_->show();  // the console is first shown
+    assembly_ = std::make_unique<app::Assembly>();
+    assembly_->Construct();  // console construction
+    if (!assembly_->CreateConsole()) return false;  // console window creation
+    CMainFrame* frame = assembly_->Frame();
+    frame->setCentralWidget(assembly_->View());
+    frame->show();  // the console is first shown
     return true;
 }
 
 void CZorvConsApp::ExitInstance() {
     // Qt never deletes a top-level window by itself: without this the console's release
     // order would not run at all.
-    delete frame_;
-    frame_ = nullptr;
-    view_ = nullptr;
+    if (assembly_) assembly_->Release();
+    assembly_.reset();
 }
 
 namespace {
@@ -100,10 +100,12 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
         if (HasDisplay()) {
             QApplication qapp(argc, argv);
             lang::Apply(lang::Choose("", QLocale::system()));
-            ui::ShowMessage(nullptr,
-                            "Cannot enter the workspace " + cl.workspace + ": " + why +
-                                ".\n\nThe operator's account must be in the group zorv (adduser NAME zorv, "
-                                "then log in again) and the folder must exist.",
+            ui::ShowMessageOf(nullptr,
+                              QT_TRANSLATE_NOOP("MessageBox",
+                                                "Cannot enter the workspace %1: %2.\n\nThe operator's account must be in "
+                                                "the group zorv (adduser NAME zorv, then log in again) and the folder "
+                                                "must exist."),
+                              {cl.workspace, why},
                             QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Stop);
         }
         return 1;

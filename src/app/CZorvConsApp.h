@@ -2,6 +2,9 @@
 // The application object: builds the frame and the console in their order, and at the end
 // releases them in theirs.
 #include <functional>
+#include <memory>
+
+#include "app/Assembly.h"
 
 class CMainFrame;
 class CZorvView;
@@ -19,8 +22,8 @@ public:
     // work report written, timers stopped, line controller's window closed), then the
     // console's destruction in its release order. Safe to call more than once.
     void ExitInstance();
-    CMainFrame* Frame() const { return frame_; }
-    CZorvView* View() const { return view_; }
+    CMainFrame* Frame() const { return assembly_ ? assembly_->Frame() : nullptr; }
+    CZorvView* View() const { return assembly_ ? assembly_->View() : nullptr; }
 
     // The whole program as main() runs it: command line, application, console, event loop,
     // release. started, when set, runs once the console is up (test programs drive it).
@@ -28,6 +31,5 @@ public:
     static int Main(int argc, char** argv, const std::function<void(CZorvConsApp&)>& started = {});
 
 private:
-    CMainFrame* frame_ = nullptr;
-    CZorvView* view_ = nullptr;
+    std::unique_ptr<app::Assembly> assembly_;  // the program's parts
 };

@@ -1,6 +1,5 @@
 #include "app/CZorvView.h"
 
-#include <filesystem>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -14,22 +13,16 @@
 #include <unistd.h>
 
 #include "app/CMainFrame.h"
-#include "app/MachineWindow.h"
+#include "app/ConsoleTexts.h"
 #include "app/StateBanner.h"
-#include "app/ProductionWindow.h"
-#include "app/console/ConsoleLink.h"
-#include "app/console/ShopFeed.h"
 #include "records/ui/WorkReportDialog.h"
 #include "app/StartupWindow.h"
 #include "common/Messages.h"
 #include "platform/EndSignals.h"
 #include "platform/UiQueue.h"
-#include "programmer/RemoteLib.h"
 #include "programmer/Site.h"
 #include "programmer/ui/CWorkProjectDlg.h"
-#include "records/DatabaseSettings.h"
 #include "records/Query.h"
-#include "records/ui/StartupLogin.h"
 #include "app/console/LineStatus.h"
 #include "settings/ui/CManualIoDlg.h"
 #include "settings/IniFile.h"
@@ -69,101 +62,25 @@ CZorvView::CZorvView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
     logic_ = std::make_unique<ConsoleLogic>(*this);
     BuildForm();
     frame_->SetCommandTarget(logic_.get());
-    if (!logic_->BindRemoteControl()) {
-        const std::string failure = "cannot load the remote-control library " + CRemoteLib::ConfiguredPath() + ": " +
-                                    logic_->Link().Library().BindError();
-        ui::ShowMessage(nullptr, QT_TRANSLATE_NOOP("MessageBox", "Load remote control error!"), QT_TRANSLATE_NOOP("MessageBox", "error"), ui::Icon::Stop);
-        EndProcess(kStartFailed, failure);
-    }
-    logic_->CreateProgrammerClient();
 }
 
 CZorvView::~CZorvView() {
     // Release in order: pictures and fonts, start-up window and controls, serial port,
-    // programmer client, remote-control library, work file list, line controller,
-    // instance guard, database connection.
+    // programmer client, remote-control library, work file list, line controller (the
+    // logic's). The instance guard and the database connection follow (app::Assembly).
     frame_->SetCommandTarget(nullptr);
     if (auto* q = platform::UiQueue::Current()) q->Forget(&emergencyTarget_);
     pictures_.Release();
     delete startup_;
     startup_ = nullptr;
     logView_.reset();
-    feed_.reset();
     logic_.reset();
-    guard_.reset();
-    if (query_) query_->CloseStatement();
-    query_.reset();
 }
 
-bool CZorvView::OnCreate() {
-    // 2. Only one console per user.
-    const std::string unguarded = TakeInstanceGuard();
-
-    // 4.-5. Database and login.
-    ConnectDatabaseAndLogin();
-
-    // 6. The start-up window takes the log lines until the form is first shown.
+void CZorvView::ShowStartupWindow() {
     startup_ = new StartupWindow(this);
     startup_->PlaceInMiddle(frame_->ScreenWidth(), frame_->ScreenHeight());
     startup_->show();
-
-    logic_->LogLine("LOG > Startup Kolvar...\r\n");
-    if (!unguarded.empty()) logic_->LogLine("ERR > " + unguarded + "\r\n");
-    OpenDeviceJournal();
-    LoadPicturesAndFonts();
-    logic_->ReadRunningSettings();
-    logic_->CreateLineController();
-    // [MQTT]: the console's state, alarms and device records to the shop's broker.
-    feed_ = console::ShopFeed::Create(*logic_);
-    // With the simulated card the View menu shows the simulated machine.
-    InstallMachineWindow(frame_, logic_->Machine());
-    // View > Production... and, for level 1, Handler > Socket changed...
-    InstallProductionWindow(frame_, *logic_);
-    return true;
-}
-
-std::string CZorvView::TakeInstanceGuard() {
-    using Outcome = platform::InstanceGuard::Outcome;
-    guard_ = std::make_unique<platform::InstanceGuard>("ZorvControlSoftwareForKolvar7100");
-    CMainFrame* frame = frame_;
-    guard_->SetRaiseHandler([frame] {
-        if (auto* q = platform::UiQueue::Current()) q->Post(frame, CMainFrame::kComeToFront);
-    });
-    std::error_code ec;
-    const std::string workspace = std::filesystem::current_path(ec).string();
-    switch (guard_->Acquire(workspace)) {
-        case Outcome::Acquired: return {};
-        case Outcome::OtherInstance: {
-            // The first copy comes to the front; the one who started this copy (a script,
-            // the unattended run) learns why nothing else happens.
-            const platform::InstanceGuard::Holder& other = guard_->Other();
-            std::string who = other.pid > 0 ? "process " + std::to_string(other.pid) : std::string();
-            if (!other.note.empty()) who += (who.empty() ? "" : ", ") + std::string("workspace ") + other.note;
-            EndProcess(0, "another copy of the console runs" + (who.empty() ? std::string() : " (" + who + ")") +
-                              "; it was asked to come to the front");
-        }
-        case Outcome::Refused:
-            ui::ShowMessage(nullptr,
-                            "The console cannot make sure that it runs only once:\n\n" + guard_->Problem() +
-                                ".\n\nAnother user could start a second console beside this one. Have the "
-                                "administrator remove it, then start the console again.",
-                            QT_TRANSLATE_NOOP("MessageBox", "INSTANCE GUARD ERROR"), ui::Icon::Stop);
-            EndProcess(kStartFailed, guard_->Problem() + ": the console does not start unguarded");
-        case Outcome::Unguarded: break;
-    }
-    // The guard cannot be had at all: the console runs, but says that a second copy would
-    // not be stopped.
-    const std::string text = guard_->Problem() + ": the console runs unguarded, a second copy would not be stopped";
-    std::fprintf(stderr, "zorvcons: %s\n", text.c_str());
-    return text;
-}
-
-void CZorvView::OpenDeviceJournal() {
-    ConsoleJournal& journal = logic_->Journal();
-    if (!journal.Open()) return;
-    if (query_) journal.RecoverWorkReport(*query_);
-    journal.Maintain();
-    journal.StartDeviceTable(connection_);
 }
 
 void CZorvView::showEvent(QShowEvent* e) {
@@ -266,39 +183,6 @@ void CZorvView::EndOnSignal(int signal) {
     frame_->EndApproved();
 }
 
-// The records database ([DATABASE] Connection and Path) and the login dialog. The query
-// reports its diagnostics to the console; it lives until the console is destroyed. Only
-// returns when the console goes on.
-void CZorvView::ConnectDatabaseAndLogin() {
-    const std::string connection = records::ConnectionString(settings::ProfileFile());
-    // An empty workspace, with neither the INI file nor the database (the first start of an
-    // installed console): say how to make the database rather than the driver's refusal.
-    std::error_code noIni;
-    const std::string missing = std::filesystem::exists(settings::ProfileFile().Path(), noIni)
-                                    ? std::string()
-                                    : records::MissingDatabaseFile(connection);
-    if (!missing.empty()) {
-        std::error_code ec;
-        const std::string workspace = std::filesystem::current_path(ec).string();
-        ui::ShowMessage(nullptr,
-                        "The workspace " + workspace + " has no records database (" + missing +
-                            ").\n\nMake it once in the workspace with\n\n    cd " + workspace +
-                            "\n    zorv-provision --admin-id ID --admin-name NAME\n\n"
-                            "(it asks for the administrator's password), then start the console again.",
-                        QT_TRANSLATE_NOOP("MessageBox", "No records database"), ui::Icon::Stop);
-        EndProcess(kStartFailed, "no records database " + missing + " in the workspace " + workspace +
-                                     ": make it with zorv-provision (see zorv-provision --help)");
-    }
-    connection_ = connection;
-    std::string failure;
-    switch (records::ui::ConnectAndLogin(this, query_, logic_->Member(), connection, logic_.get(), &failure)) {
-        case records::ui::StartupResult::Proceed: break;
-        case records::ui::StartupResult::Exit: EndProcess(0);
-        case records::ui::StartupResult::Failed: EndProcess(kStartFailed, failure);
-    }
-    logic_->SetQuery(query_.get());
-}
-
 // --- ConsoleForm -----------------------------------------------------------------------
 
 bool CZorvView::AppendLog(const std::string& text, LogKind kind) {
@@ -377,7 +261,7 @@ void CZorvView::SetTubeBarKind(int tube, int32_t kind) {
 }
 
 void CZorvView::SetupProgress(const std::string& caption, int16_t maximum) {
-    progress_->SetCaption(Q(caption));
+    progress_->SetCaption(app::ConsoleTexts::Shown(caption));
     progress_->SetRange(0, maximum);
 }
 
@@ -437,19 +321,24 @@ void CZorvView::SetLed(Led led, bool lit) {
     else activityLed_->SetLed(CLed::LED_GREEN, state, CLed::LED_ROUND);
 }
 
-void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(Q(title)); }
+// The logic's texts in the operator's language.
+void CZorvView::SetTitle(const std::string& title) { frame_->setWindowTitle(app::ConsoleTexts::Shown(title)); }
 
-void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(Q(notice)); }
-void CZorvView::SetStatusFigures(const std::string& figures) { frame_->SetStatusFigures(Q(figures)); }
-void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(Q(text)); }
-void CZorvView::SetStatusWarnings(const std::string& warnings) { frame_->SetStatusWarnings(Q(warnings)); }
+void CZorvView::SetStatusNotice(const std::string& notice) { frame_->SetStatusNotice(app::ConsoleTexts::Shown(notice)); }
+void CZorvView::SetStatusFigures(const std::string& figures) {
+    frame_->SetStatusFigures(app::ConsoleTexts::Shown(figures));
+}
+void CZorvView::SetStatusIdleText(const std::string& text) { frame_->SetStatusIdleText(app::ConsoleTexts::Shown(text)); }
+void CZorvView::SetStatusWarnings(const std::string& warnings) {
+    frame_->SetStatusWarnings(app::ConsoleTexts::Shown(warnings));
+}
 
 void CZorvView::ShowBanner(const console::BannerState& banner) {
     if (banner_) banner_->Show(banner);
 }
 
 void CZorvView::RunSetupSheet(bool allPages, settings::RunningSettings& running, int32_t& operation) {
-    settings::ui::SetupSheet sheet(allPages, running, operation, query_.get(), this);
+    settings::ui::SetupSheet sheet(allPages, running, operation, logic_->Query(), this);
     sheet.exec();
 }
 
@@ -467,7 +356,7 @@ bool CZorvView::RunWorkProjectDialog(const std::string& fileExt, platform::Messa
     return true;
 }
 
-bool CZorvView::RunTubeDialog(settings::ui::TubeValues& values) {
+bool CZorvView::RunTubeDialog(settings::TubeValues& values) {
     settings::ui::CTubeDlg dlg(values, this);
     dlg.exec();
     values = dlg.Values();
@@ -475,8 +364,9 @@ bool CZorvView::RunTubeDialog(settings::ui::TubeValues& values) {
 }
 
 void CZorvView::RunWorkReportDialog(bool mayDelete) {
-    if (!query_) return;  // no records database: nothing to browse
-    records::ui::WorkReportDialog dlg(*query_, mayDelete, this);
+    records::CQuery* query = logic_->Query();
+    if (!query) return;  // no records database: nothing to browse
+    records::ui::WorkReportDialog dlg(*query, mayDelete, this);
     dlg.exec();
 }
 

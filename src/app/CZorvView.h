@@ -1,6 +1,7 @@
 #pragma once
 // The console form. It shows and forwards presses; what the console does lives in
-// ConsoleLogic. Start-up and shut-down happen here in their fixed order.
+// ConsoleLogic. The program is assembled around it by app::Assembly, which calls the
+// form's own start-up steps (the start-up window, pictures and fonts) in their place.
 #include <QCoreApplication>
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,6 @@
 #include "app/FormStyle.h"
 #include "app/console/ConsoleForm.h"
 #include "app/console/ConsoleLogic.h"
-#include "platform/InstanceGuard.h"
 #include "widgets/CRichViewInform.h"
 
 class CColorStatic;
@@ -28,35 +28,28 @@ class StartupWindow;
 namespace app {
 class StateBanner;
 }
-namespace records {
-class CQuery;
-}
-namespace console {
-class ShopFeed;
-}
 
 class CZorvView : public QWidget, public ConsoleForm {
     Q_DECLARE_TR_FUNCTIONS(CZorvView)
 
 public:
-    // Console construction: binds the remote-control library and creates the programmer
-    // client.
+    // Console construction: the form's controls and the operator logic.
     explicit CZorvView(CMainFrame* frame);
     ~CZorvView() override;
 
-    // Console window creation: guard, database and login, start-up window, settings, line
-    // controller. False makes the creation fail. A second copy and a cancelled login end
-    // the process with code 0; a database that cannot be connected or read, or a guard
-    // that another user could defeat, ends it with kStartFailed after its box and one line
-    // on standard error.
-    bool OnCreate();
+    // Steps of the console window creation (app::Assembly calls them in their place): the
+    // start-up window, which takes the log lines until the form is first shown, placed in
+    // the middle of the screen; the fifteen pictures and the two fonts.
+    void ShowStartupWindow();
+    void LoadPicturesAndFonts();
     // Console window destruction: saves the log, writes the work report, stops timers.
     // Runs once; later calls do nothing.
     void OnDestroyWindow();
     // An end signal (SIGTERM, SIGINT, SIGHUP): a running line is paused first, then the
     // program ends as after a confirmed Exit, without boxes. A repeated signal is ignored.
     void EndOnSignal(int signal);
-    // The exit code of a start that failed (library, database).
+    // The exit code of a start that failed (library, database, a guard that another user
+    // could defeat). A second copy and a cancelled login end the process with code 0.
     static constexpr int kStartFailed = 1;
 
     ConsoleLogic& Logic() { return *logic_; }
@@ -109,7 +102,7 @@ public:
     void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
                               bool& repeat) override;
-    bool RunTubeDialog(settings::ui::TubeValues& values) override;
+    bool RunTubeDialog(settings::TubeValues& values) override;
     void RunWorkReportDialog(bool mayDelete) override;
     bool AskQuestion(const std::string& text, const std::string& caption) override;
 
@@ -141,16 +134,6 @@ private:
     CColorStatic* AddField(console::ControlId id, const char* name);
     void Press(console::ControlId id);
 
-    // The single-instance guard. Ends the process for a second copy (code 0, a line on
-    // standard error) and for a guard that another user could defeat (its box, then
-    // kStartFailed); returns what to log when no guard can be had at all.
-    std::string TakeInstanceGuard();
-    // Steps that later subsystems fill; each is called in its place of the start-up.
-    void ConnectDatabaseAndLogin();
-    // The device journal of the workspace: opened, the work report brought up to date from
-    // it, old records pruned, and its records forwarded to the device table.
-    void OpenDeviceJournal();
-    void LoadPicturesAndFonts();
     void ApplyFonts();
     CProgressBar* Tube(int tube) const;
     CColorStatic* Field(console::ControlId id) const;
@@ -158,10 +141,6 @@ private:
 
     CMainFrame* frame_;
     std::unique_ptr<ConsoleLogic> logic_;
-    std::unique_ptr<console::ShopFeed> feed_;  // [MQTT]: the live feed, ended before the logic
-    std::unique_ptr<platform::InstanceGuard> guard_;
-    std::unique_ptr<records::CQuery> query_;  // the records database, released last
-    std::string connection_;                  // its connection string
     StartupWindow* startup_ = nullptr;
     std::unique_ptr<CRichViewInform> logView_;
     bool firstShown_ = false;

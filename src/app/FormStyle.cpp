@@ -3,17 +3,83 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
 
+#include "app/console/ConsoleIds.h"
 #include "resources/Artwork.h"
 
 namespace formstyle {
 
 namespace {
 double g_fit = 1.0;
+
+// The word a picture carries under its drawing. The pictures are drawn with the English
+// word when the program is built; in another language the word's band (from bandTop to the
+// picture's foot) is painted over and the translated word drawn there in the word's colour.
+struct PictureWord {
+    int picture;
+    const char* word;
+    int bandTop;
+    int pixelSize;
+};
+const PictureWord kWords[] = {
+    {console::PIC_CHIP_WHITE, QT_TRANSLATE_NOOP("Pictures", "INSERTED"), 100, 15},
+    {console::PIC_CHIP_HOURGLASS, QT_TRANSLATE_NOOP("Pictures", "PROGRAMMING"), 100, 15},
+    {console::PIC_CHIP_GREEN, QT_TRANSLATE_NOOP("Pictures", "PASS"), 100, 15},
+    {console::PIC_CHIP_RED, QT_TRANSLATE_NOOP("Pictures", "FAIL"), 100, 15},
+    {console::PIC_CHIP_GREY, QT_TRANSLATE_NOOP("Pictures", "EMPTY"), 100, 15},
+    {console::PIC_EXIT, QT_TRANSLATE_NOOP("Pictures", "EXIT"), 40, 14},
+    {console::PIC_EMERGENCY, QT_TRANSLATE_NOOP("Pictures", "EMERGENCY"), 40, 14},
+    {console::PIC_START, QT_TRANSLATE_NOOP("Pictures", "START"), 40, 14},
+    {console::PIC_PAUSE, QT_TRANSLATE_NOOP("Pictures", "PAUSE"), 40, 14},
+    {console::PIC_RUN, QT_TRANSLATE_NOOP("Pictures", "RUN"), 40, 14},
+    {console::PIC_CYCLE_END, QT_TRANSLATE_NOOP("Pictures", "CYCLE END"), 40, 14},
+    {console::PIC_TUBE_END, QT_TRANSLATE_NOOP("Pictures", "TUBE END"), 40, 14},
+    {console::PIC_INPUT, QT_TRANSLATE_NOOP("Pictures", "INPUT"), 40, 14},
+    {console::PIC_HOME, QT_TRANSLATE_NOOP("Pictures", "HOME"), 40, 14},
+    {console::PIC_PROJECT, QT_TRANSLATE_NOOP("Pictures", "PRJ"), 40, 14},
+};
+
+int Distance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) +
+           std::abs(qAlpha(a) - qAlpha(b));
 }
+
+// The picture with its word in the operator's language (as it is when that is English).
+QImage WordInLanguage(const QImage& picture, int resourceNumber) {
+    const auto* w = std::find_if(std::begin(kWords), std::end(kWords),
+                                 [resourceNumber](const PictureWord& x) { return x.picture == resourceNumber; });
+    if (w == std::end(kWords) || picture.height() <= w->bandTop) return picture;
+    const QString shown = QCoreApplication::translate("Pictures", w->word);
+    if (shown == QLatin1String(w->word)) return picture;
+    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    // The band's background is its corner; the word's colour the pixel farthest from it.
+    const QRgb background = img.pixel(0, img.height() - 1);
+    QRgb ink = background;
+    for (int y = w->bandTop; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (Distance(img.pixel(x, y), background) > Distance(ink, background)) ink = img.pixel(x, y);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect band(0, w->bandTop, img.width(), img.height() - w->bandTop);
+    p.fillRect(band, QColor::fromRgba(background));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QFont f;
+    f.setFamilies({"DejaVu Sans", "NanumGothic", "Noto Sans CJK KR", "Sans Serif"});
+    f.setBold(true);
+    f.setPixelSize(w->pixelSize);
+    while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(shown) > band.width() - 2)
+        f.setPixelSize(f.pixelSize() - 1);
+    p.setFont(f);
+    p.setPen(QColor::fromRgb(ink));
+    p.drawText(band, Qt::AlignCenter, shown);
+    return img;
+}
+}  // namespace
 
 void SetFitFactor(double factor) { g_fit = std::clamp(factor, 0.5, 1.0); }
 double FitFactor() { return g_fit; }
@@ -75,6 +141,7 @@ QPixmap LoadPicture(int resourceNumber, const QPalette* buttonFaceKey) {
     resources::InitArtwork();
     QImage img(resources::PicturePath(resourceNumber));
     if (img.isNull()) return {};
+    img = WordInLanguage(img, resourceNumber);
     if (buttonFaceKey) {
         img = img.convertToFormat(QImage::Format_RGB32);
         const QRgb face = buttonFaceKey->color(QPalette::Button).rgb();

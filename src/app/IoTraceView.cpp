@@ -27,7 +27,7 @@ QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', ms < 10000
 IoTraceView::IoTraceView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("ioTraceView");
     setWindowTitle(tr("Alarm trace"));
-    setAccessibleName("Alarm trace");
+    setAccessibleName(tr("Alarm trace"));
 
     title_ = new QLabel(this);
     title_->setObjectName("traceTitle");
@@ -114,17 +114,18 @@ bool IoTraceView::event(QEvent* e) {
 void InstallIoTraceViewer(QWidget* frame) {
     auto* main = qobject_cast<QMainWindow*>(frame);
     if (!main) return;
-    for (QAction* a : main->menuBar()->actions()) {
-        if (!a->menu() || a->text() != "&View") continue;
-        QAction* open = a->menu()->addAction("&Alarm trace...");
+    if (QMenu* view = main->menuBar()->findChild<QMenu*>("viewMenu")) {
+        QAction* open = view->addAction(IoTraceView::tr("&Alarm trace..."));
         open->setObjectName("openAlarmTrace");
         QObject::connect(open, &QAction::triggered, frame, [frame] {
-            const QString path = QFileDialog::getOpenFileName(frame, "Alarm trace", "logs", "Alarm traces (*.iotrace)");
+            const QString path = QFileDialog::getOpenFileName(frame, IoTraceView::tr("Alarm trace"), "logs",
+                                                              IoTraceView::tr("Alarm traces (*.iotrace)"));
             if (path.isEmpty()) return;
             line::IoTrace t;
             std::string why;
             if (!line::ReadIoTrace(path.toStdString(), t, &why)) {
-                QMessageBox::warning(frame, "ZorvCons", QString::fromStdString(why));
+                QMessageBox::warning(frame, "ZorvCons",
+                                     IoTraceView::tr("The alarm trace cannot be read:\n\n%1").arg(QString::fromStdString(why)));
                 return;
             }
             auto* view = new IoTraceView(frame);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/ChartAxis.h"
 #include "app/IoTraceView.h"
@@ -27,12 +28,23 @@ const QColor kStageColors[insight::kStages] = {QColor(150, 150, 150), QColor(70,
 
 QString Seconds(double ms) { return QString::number(ms / 1000.0, 'f', ms < 10000 ? 2 : 1) + " s"; }
 
+// The stages' names as the production meter gives them, for the translations.
+[[maybe_unused]] const char* const kStageTexts[] = {
+    QT_TRANSLATE_NOOP("RunPage", "queue wait"), QT_TRANSLATE_NOOP("RunPage", "feed and lade"),
+    QT_TRANSLATE_NOOP("RunPage", "programming"), QT_TRANSLATE_NOOP("RunPage", "egress wait"),
+    QT_TRANSLATE_NOOP("RunPage", "transfer and sorting")};
+static_assert(std::size(kStageTexts) == insight::kStages);
+
 using chartaxis::NiceStep;
 
 // The Run page: the state and figures of the run, the cycle times of the last devices and
 // the yield over the socket's insertions.
 class RunPage : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(RunPage)
+
 public:
+    static QString StageText(int stage) { return tr(insight::StageName(stage)); }
+
     RunPage(ConsoleLogic& logic, const ProductionWindow& window, QWidget* parent)
         : QWidget(parent), logic_(logic), window_(window) {
         setObjectName("runPage");
@@ -127,13 +139,13 @@ void RunPage::paintEvent(QPaintEvent*) {
     p.setFont(bold);
     p.drawText(12, y, window_.StateText());
     p.setFont(font());
-    QString figures = QString("%1 devices (%2 pass, %3 fail)    %4 /h since the start, %5 /h over the last %6    yield %7 %")
+    QString figures = tr("%1 devices (%2 pass, %3 fail)    %4 /h since the start, %5 /h over the last %6    yield %7 %")
                           .arg(f.devices).arg(f.pass).arg(f.fail)
                           .arg(f.perHourRun, 0, 'f', 0).arg(f.perHourRecent, 0, 'f', 0)
                           .arg(std::min(f.devices, insight::CProductionMeter::kRecent))
                           .arg(f.yieldPercent, 0, 'f', 1);
     if (f.secondsToTarget >= 0)
-        figures += QString("    target in %1:%2:%3").arg(f.secondsToTarget / 3600)
+        figures += tr("    target in %1:%2:%3").arg(f.secondsToTarget / 3600)
                        .arg(f.secondsToTarget / 60 % 60, 2, 10, QChar('0')).arg(f.secondsToTarget % 60, 2, 10, QChar('0'));
     y += lh + 4;
     p.drawText(12, y, figures);
@@ -144,7 +156,7 @@ void RunPage::paintEvent(QPaintEvent*) {
     const int chartTop = y + lh / 2 + 6;
     const QRect chart(60, chartTop, width() - 60 - legendW - 24, height() * 50 / 100 - chartTop);
     p.setFont(bold);
-    p.drawText(12, y, QString("Cycle time per device, last %1").arg(insight::CProductionMeter::kHistory));
+    p.drawText(12, y, tr("Cycle time per device, last %1").arg(insight::CProductionMeter::kHistory));
     p.setFont(font());
     double top = 1000;
     for (const insight::DeviceCourse& c : history) {
@@ -176,13 +188,13 @@ void RunPage::paintEvent(QPaintEvent*) {
     }
     p.setPen(palette().color(QPalette::WindowText));
     p.drawLine(chart.bottomLeft(), chart.bottomRight());
-    p.drawText(chart.left(), chart.bottom() + 8 + lh, history.empty() ? "No device yet" : "older  \u2190  devices  \u2192  newer   (red mark: failed)");
+    p.drawText(chart.left(), chart.bottom() + 8 + lh, history.empty() ? tr("No device yet") : tr("older  \u2190  devices  \u2192  newer   (red mark: failed)"));
 
     // Legend with the means and the pace.
     int ly = chart.top();
     const int lx = chart.right() + 24;
     p.setFont(bold);
-    p.drawText(lx, ly + lh, "Stage means");
+    p.drawText(lx, ly + lh, tr("Stage means"));
     p.setFont(font());
     ly += lh + 8;
     for (int s = insight::kStages - 1; s >= 0; --s) {
@@ -190,21 +202,20 @@ void RunPage::paintEvent(QPaintEvent*) {
         QFont ff = font();
         ff.setBold(s == pace);
         p.setFont(ff);
-        p.drawText(lx + 20, ly + lh - 3, QString("%1: %2").arg(insight::StageName(s)).arg(Seconds(means[s])));
+        p.drawText(lx + 20, ly + lh - 3, QStringLiteral("%1: %2").arg(StageText(s)).arg(Seconds(means[s])));
         ly += lh + 4;
     }
     p.setFont(font());
     ly += 6;
     p.drawText(QRect(lx, ly, legendW, 3 * lh), Qt::TextWordWrap,
-               pace < 0 ? QString("Pace: not known yet")
-                        : QString("The pace is set by: %1").arg(insight::StageName(pace)));
+               pace < 0 ? tr("Pace: not known yet") : tr("The pace is set by: %1").arg(StageText(pace)));
 
     // Yield over the socket's insertions.
     const insight::CSocketWear& wear = in.Wear();
     const std::vector<insight::CSocketWear::YieldPoint> points = wear.YieldOverInsertions();
     int y2 = chart.bottom() + 8 + 3 * lh;
     p.setFont(bold);
-    p.drawText(12, y2, QString("Yield over the socket's insertions    socket: %1 of %2 insertions (%3 %)")
+    p.drawText(12, y2, tr("Yield over the socket's insertions    socket: %1 of %2 insertions (%3 %)")
                            .arg(wear.Count()).arg(wear.Life()).arg(wear.Percent()));
     p.setFont(font());
     const QRect yc(60, y2 + lh, width() - 60 - 24, height() - y2 - 3 * lh - 8);
@@ -222,15 +233,18 @@ void RunPage::paintEvent(QPaintEvent*) {
         const int xx = yc.left() + static_cast<int>(mark * wear.Life() / maxIns * yc.width());
         p.setPen(QPen(mark < 1 ? QColor(230, 150, 0) : QColor(200, 30, 30), 1, Qt::DashLine));
         p.drawLine(xx, yc.top(), xx, yc.bottom());
-        p.drawText(xx + 3, yc.top() + lh, mark < 1 ? "90 %" : "life");
+        const QString label = mark < 1 ? QStringLiteral("90 %") : tr("life");
+        // Right of its line, or left of it where the window ends.
+        const int w = fm.horizontalAdvance(label);
+        p.drawText(xx + 3 + w <= width() - 2 ? xx + 3 : xx - 3 - w, yc.top() + lh, label);
     }
     p.setPen(palette().color(QPalette::WindowText));
     p.drawLine(yc.bottomLeft(), yc.bottomRight());
     p.drawText(QRect(yc.left(), yc.bottom() + 4, yc.width(), lh), Qt::AlignLeft, "0");
     p.drawText(QRect(yc.left(), yc.bottom() + 4, yc.width(), lh), Qt::AlignRight, QString::number(static_cast<qint64>(maxIns)));
-    p.drawText(QRect(yc.left(), yc.bottom() + 4, yc.width(), lh), Qt::AlignHCenter, "insertions");
+    p.drawText(QRect(yc.left(), yc.bottom() + 4, yc.width(), lh), Qt::AlignHCenter, tr("insertions"));
     if (points.empty()) {
-        p.drawText(yc, Qt::AlignCenter, "No device counted on this socket yet");
+        p.drawText(yc, Qt::AlignCenter, tr("No device counted on this socket yet"));
         return;
     }
     QPainterPath path;
@@ -253,19 +267,19 @@ ProductionWindow* InstallProductionWindow(QMainWindow* frame, ConsoleLogic& logi
     InstallIoTraceViewer(frame);
     for (QAction* a : frame->menuBar()->actions()) {
         if (!a->menu()) continue;
-        if (a->text() == "&View") {
+        if (a->menu()->objectName() == QLatin1String("viewMenu")) {
             a->menu()->addSeparator();
-            QAction* show = a->menu()->addAction("&Production...");
+            QAction* show = a->menu()->addAction(ProductionWindow::tr("&Production..."));
             show->setObjectName("showProductionWindow");
             QObject::connect(show, &QAction::triggered, window, [window] {
                 window->show();
                 window->raise();
                 window->activateWindow();
             });
-        } else if (a->text() == "H&andler") {
+        } else if (a->menu()->objectName() == QLatin1String("handlerMenu")) {
             QMenu* handler = a->menu();
             handler->addSeparator();
-            QAction* changed = handler->addAction("Socket &changed...");
+            QAction* changed = handler->addAction(ProductionWindow::tr("Socket &changed..."));
             changed->setObjectName("socketChanged");
             // Level 1 only; the console's own entries keep their enabling rules.
             QObject::connect(handler, &QMenu::aboutToShow, changed,
@@ -274,7 +288,7 @@ ProductionWindow* InstallProductionWindow(QMainWindow* frame, ConsoleLogic& logi
                 if (logic.Member().level != 1) return;
                 const auto answer = QMessageBox::question(
                     frame, "ZorvCons",
-                    QString("The programming socket was changed?\n\nIts insertion count (%1) starts again at 0.")
+                    ProductionWindow::tr("The programming socket was changed?\n\nIts insertion count (%1) starts again at 0.")
                         .arg(logic.Insight().Wear().Count()));
                 if (answer != QMessageBox::Yes) return;
                 logic.Insight().SocketChanged();

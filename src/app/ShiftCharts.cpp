@@ -262,7 +262,7 @@ void ParetoChart::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(QRectF(0, y - fm.height() / 2.0, plot.left() - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   byCount ? QString::number(v, 'f', 0) : QString::number(v, 'f', step < 1 ? 1 : 0) + " min");
+                   byCount ? QString::number(v, 'f', 0) : tr("%1 min").arg(QString::number(v, 'f', step < 1 ? 1 : 0)));
     }
     // The cumulative share's scale, and the 80 % mark of the Pareto rule.
     p.setPen(kCumulativeColor);

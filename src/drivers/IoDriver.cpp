@@ -6,8 +6,6 @@
 
 #include "drivers/ComediIoDriver.h"
 #include "drivers/SimCard.h"
-#include "settings/IniFile.h"
-#include "settings/Keys.h"
 
 namespace drivers {
 namespace {
@@ -66,18 +64,12 @@ void CopyErrorText(const std::string& text, char* out, std::size_t size) {
     out[n] = '\0';
 }
 
-std::string ConfiguredIoDriver(const settings::IniFile& ini) {
-    std::string v = settings::keys::IoDriver.Read(ini);
-    return v.empty() ? "comedi" : v;
-}
+bool IsSimulatedIoDriver(const std::string& backend) { return strcasecmp(backend.c_str(), "sim") == 0; }
 
-std::unique_ptr<CIoDriver> CreateIoDriver(const settings::IniFile& ini) {
-    const std::string v = ConfiguredIoDriver(ini);
-    if (strcasecmp(v.c_str(), "comedi") == 0) return std::make_unique<CComediIoDriver>();
-    if (strcasecmp(v.c_str(), "sim") == 0) return std::make_unique<CSimIoDriver>();
-    return std::make_unique<CUnknownIoDriver>(v);
+std::unique_ptr<CIoDriver> CreateIoDriver(const std::string& backend) {
+    if (strcasecmp(backend.c_str(), "comedi") == 0) return std::make_unique<CComediIoDriver>();
+    if (IsSimulatedIoDriver(backend)) return std::make_unique<CSimIoDriver>();
+    return std::make_unique<CUnknownIoDriver>(backend);
 }
-
-std::unique_ptr<CIoDriver> CreateIoDriver() { return CreateIoDriver(settings::ProfileFile()); }
 
 }  // namespace drivers

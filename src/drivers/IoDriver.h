@@ -4,25 +4,19 @@
 // success; DRV_GetErrorMessage turns any other code into a readable text.
 //
 // Backends: the real card through comedilib (ComediIoDriver.h) and the simulated card
-// (SimCard.h). CreateIoDriver() picks one from the INI file:
+// (SimCard.h). CreateIoDriver() makes the one named by the INI file's [IO] Driver, which
+// the program's assembly reads (app/LineAssembly.h) and passes in:
 //
-//   [IO]
-//   Driver=comedi
-//
-//   Driver   "comedi": the PCI-1750 through comedilib and the kernel's adv_pci_dio
-//            driver; every /dev/comediN whose board is "pci1750" is listed.
-//            "sim": the simulated card, listed as "PCI-1750 I/O=b800H (simulated)";
-//            the simulated machine drives its inputs.
-//            Default (key missing or empty): "comedi". Any other value lists no card
-//            and makes the card search fail with a message naming the bad value.
+//   "comedi": the PCI-1750 through comedilib and the kernel's adv_pci_dio driver; every
+//             /dev/comediN whose board is "pci1750" is listed.
+//   "sim":    the simulated card, listed as "PCI-1750 I/O=b800H (simulated)"; the
+//             simulated machine drives its inputs.
+//   Names are compared without regard to case. Any other name lists no card and makes
+//   the card search fail with a message naming the bad value.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-namespace settings {
-class IniFile;
-}
 
 namespace drivers {
 
@@ -84,12 +78,12 @@ const char* DriverErrorText(int32_t code);
 // Copies text into a caller's buffer, cut to size-1 characters (helper of the backends).
 void CopyErrorText(const std::string& text, char* out, std::size_t size);
 
-// The backend named by [IO] Driver of the given INI file (see the block above).
-std::unique_ptr<CIoDriver> CreateIoDriver(const settings::IniFile& ini);
-// The same for the handler's INI file in the workspace.
-std::unique_ptr<CIoDriver> CreateIoDriver();
-// The backend name in effect ("comedi", "sim" or the unknown value as written), so the
-// console can say plainly when the simulated card is in use.
-std::string ConfiguredIoDriver(const settings::IniFile& ini);
+// The backend when nothing is configured: the real card.
+inline constexpr const char* kDefaultIoDriver = "comedi";
+
+// The backend of the given name (see the block above).
+std::unique_ptr<CIoDriver> CreateIoDriver(const std::string& backend);
+// Whether a name stands for the simulated card.
+bool IsSimulatedIoDriver(const std::string& backend);
 
 }  // namespace drivers

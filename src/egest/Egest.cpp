@@ -2,8 +2,11 @@
 
 #include "common/Types.h"
 #include "line/IoMap.h"
-#include "line/Liner.h"
+#include "line/SequencerLine.h"
 #include "platform/Trace.h"
+
+// The line controller as the sequence sees it.
+using Line = line::SequencerLine;
 
 namespace {
 
@@ -73,7 +76,7 @@ CEgest::Timings CEgest::GetTimings() const {
 // The transfer rests at the pass side. The blower is switched off too, so that a reset
 // in the middle of a blow does not leave it on.
 void CEgest::RestOutputs() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     l.SetOutput(DO_GRIPPER, false);
     l.SetOutput(DO_MARKER, false);
     l.SetOutput(DO_RTRANSFER, true);
@@ -83,13 +86,13 @@ void CEgest::RestOutputs() {
     l.SetOutput(DO_SBLOWER, false);
 }
 
-int CEgest::Tube() const { return result_.load() == ZIF_PASS ? CLiner::kPassTube : CLiner::kFailTube; }
+int CEgest::Tube() const { return result_.load() == ZIF_PASS ? Line::kPassTube : Line::kFailTube; }
 
 bool CEgest::Flag(uint32_t bit) { return (Liner().GetFlags() & bit) != 0; }
 
 bool CEgest::ExecuteStep(int32_t step) {
     if (const char* trace = StepTrace(step)) platform::Trace(trace);
-    CLiner& l = Liner();
+    Line& l = Liner();
     switch (step) {
     case 1: FindResult(); break;
     case 2: PollOrEnd(); break;
@@ -156,7 +159,7 @@ bool CEgest::ExecuteStep(int32_t step) {
 
 // Step 1: a result for the device in the socket starts the unloading.
 void CEgest::FindResult() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     const int32_t zif = l.GetZifState();
     const bool result = zif == ZIF_PASS || zif == ZIF_FAIL || zif == ZIF_TIMEOUT;
     if (result && (l.GetInput(DI_LADE) || Flag(LF_PILOT))) {
@@ -179,7 +182,7 @@ void CEgest::PollOrEnd() {
 }
 
 void CEgest::TransferCheck() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (l.GetInput(DI_PASS_SIDE)) {
         l.SetOutput(DO_RTRANSFER, false);
         PushDelay(blowerWork_.load() / 2, 6, kAlarmTimer, 5);
@@ -242,7 +245,7 @@ void CEgest::DropCheck() {
 }
 
 void CEgest::MoveToFail() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (l.GetInput(DI_FAIL_SIDE)) {
         SetStep(15);
         return;
@@ -255,19 +258,19 @@ void CEgest::MoveToFail() {
 // Step 15: never drop into a full or missing tube. The text names the side the transfer
 // stands at (the fail side for a failed device, which has moved before the check).
 void CEgest::TubeCheck() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     const int32_t score = l.CheckTubeScore(Tube());
-    if (score != CLiner::kTubeFull && score != CLiner::kTubeMissing) {
+    if (score != Line::kTubeFull && score != Line::kTubeMissing) {
         SetStep(16);
         return;
     }
     const bool passSide = l.GetInput(DI_PASS_SIDE) != 0;
-    if (score == CLiner::kTubeFull)
+    if (score == Line::kTubeFull)
         Alm(passSide ? "Pass-tube full!.\r\n" : "Fail-tube full!.\r\n");
     else
         Alm(passSide ? "Not found Pass-tube.\r\n" : "Not found Fail-tube.\r\n");
     SetResumeStep(15);
-    SetStep(score == CLiner::kTubeFull ? kAlarmTubeFull : kAlarmTubeMissing);
+    SetStep(score == Line::kTubeFull ? kAlarmTubeFull : kAlarmTubeMissing);
 }
 
 void CEgest::KillCapture() {
@@ -337,7 +340,7 @@ void CEgest::Capture() {
 }
 
 void CEgest::Count() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (Flag(LF_PILOT)) {
         SetStep(2);
         return;
@@ -347,7 +350,7 @@ void CEgest::Count() {
 }
 
 void CEgest::MoveToPass() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (l.GetInput(DI_PASS_SIDE)) {
         SetStep(1);
         return;
@@ -363,7 +366,7 @@ void CEgest::Alarm(int voice) {
 }
 
 void CEgest::Done() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     l.SetOutput(DO_GRIPPER, false);
     l.SetZifState(ZIF_EMPTY);
     l.SetFlags(LF_EGEST_DONE, true);

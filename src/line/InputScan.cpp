@@ -84,7 +84,10 @@ TickResult ScanOnce(CIoCard& card, ScanState& s, CInletTable& inlets) {
     ok[0] = card.ReadRaw(0, raw[0]);
     ok[1] = card.ReadRaw(1, raw[1]);
     TickResult r = ScanTick(s, raw, ok, image);
-    for (int p = 0; p < 2; ++p) r.raw[p] = ok[p] ? raw[p] : s.lastRaw[p];
+    for (int p = 0; p < 2; ++p) {
+        r.raw[p] = ok[p] ? raw[p] : s.lastRaw[p];
+        if (!ok[p]) r.failed |= static_cast<uint8_t>(1u << p);
+    }
     if (!r.changed) return r;
     card.SetImageByte(0, image[0]);
     card.SetImageByte(1, image[1]);

@@ -40,6 +40,7 @@ struct TickResult {
     bool changed = false;
     uint8_t fired = 0;
     uint8_t raw[2] = {0xFF, 0xFF};  // the bytes read (ScanOnce), for the flight recorder
+    uint8_t failed = 0;             // bit p: port p could not be read (ScanOnce)
 };
 
 // One scan on raw bytes already read; readOk[p] false skips port p for this tick.

@@ -139,12 +139,21 @@ uint8_t CIoCard::GetOutputByte(int port) const {
     return shadow_[port];
 }
 
+std::string CIoCard::ReadErrorText() {
+    std::lock_guard<std::mutex> lk(lock_);
+    return ErrorText(lastReadError_.load(std::memory_order_relaxed));
+}
+
 bool CIoCard::ReadRaw(int port, uint8_t& raw) {
     // Without the card lock: the backends are thread-safe, and the scan must not wait
     // behind a slow output write. A failed read is not reported (the scan skips the port).
     uint16_t v = 0;
-    if (driver_->DRV_DioReadPortByte(scanHandle_.load(std::memory_order_relaxed), drivers::PortReadParams{static_cast<uint16_t>(port), &v}) != 0)
+    const int32_t rc = driver_->DRV_DioReadPortByte(scanHandle_.load(std::memory_order_relaxed),
+                                                    drivers::PortReadParams{static_cast<uint16_t>(port), &v});
+    if (rc != 0) {
+        lastReadError_.store(rc, std::memory_order_relaxed);
         return false;
+    }
     raw = static_cast<uint8_t>(v);
     return true;
 }

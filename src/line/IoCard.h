@@ -42,6 +42,8 @@ public:
 
     // The scan's side: one raw input byte (false when the read failed), and the image.
     bool ReadRaw(int port, uint8_t& raw);
+    // The driver's text for the last failed input read (takes the card lock).
+    std::string ReadErrorText();
     void SetImageByte(int port, uint8_t image) { image_[port & 1].store(image, std::memory_order_relaxed); }
 
     int16_t DeviceCount() const { return deviceCount_; }
@@ -62,4 +64,5 @@ private:
     std::atomic<uint16_t> outputs_{0};  // copy of shadow_ for lock-free reads
     std::atomic<uint8_t> image_[2] = {0, 0};
     char errorText_[drivers::kErrorTextSize] = {};
+    std::atomic<int32_t> lastReadError_{0};
 };

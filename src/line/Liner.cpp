@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
-#include "egest/Egest.h"
 #include "line/InputScan.h"
 #include "line/IoTrace.h"
 #include "platform/Clock.h"
@@ -15,7 +15,6 @@
 #include "platform/TimerService.h"
 #include "platform/Trace.h"
 #include "settings/Keys.h"
-#include "supply/Supply.h"
 
 namespace {
 
@@ -32,11 +31,9 @@ unsigned HandleOf(const void* p) { return static_cast<unsigned>(reinterpret_cast
 CLiner::CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver,
                std::unique_ptr<CVoicePlayer> player)
     : console_(console),
-      card_(driver ? std::move(driver) : drivers::CreateIoDriver(), *this),
+      card_(driver ? std::move(driver) : drivers::CreateIoDriver(drivers::kDefaultIoDriver), *this),
       voice_(std::move(player)),
-      window_(*this),
-      supplyFactory_([] { return std::make_unique<CSupply>(); }),
-      egressFactory_([] { return std::make_unique<CEgest>(); }) {}
+      window_(*this) {}
 
 CLiner::~CLiner() {
     DestroyWindow();
@@ -88,15 +85,15 @@ int CLiner::Open() {
 
     voice_.LoadVoiceMapINI(programFolder_, settings::keys::VoiceFolder.Read());
 
-    supply_ = supplyFactory_();
-    supply_->Init(this);
-    if (!supply_->StartThread()) {
+    supply_ = supplyFactory_ ? supplyFactory_() : nullptr;
+    if (supply_) supply_->Init(this);
+    if (!supply_ || !supply_->StartThread()) {
         Err("can not start supplier!\r\n");
         return 0;
     }
-    egress_ = egressFactory_();
-    egress_->Init(this);
-    if (!egress_->StartThread()) {
+    egress_ = egressFactory_ ? egressFactory_() : nullptr;
+    if (egress_) egress_->Init(this);
+    if (!egress_ || !egress_->StartThread()) {
         Err("can not start egester!\r\n");
         return 0;
     }
@@ -148,12 +145,54 @@ void CLiner::DestroyWindow() {
     }
 }
 
+namespace {
+// The scan's word to the line controller's own window about the input reads.
+constexpr uint32_t kInputsLostMsg = msg::WM_USER + 0x7A0;
+constexpr uint32_t kInputsBackMsg = msg::WM_USER + 0x7A1;
+// A read that fails now and then leaves the image a scan old; 20 scans in a row (the time
+// a switch must be held) mean the card no longer tells the line what the machine does.
+constexpr int kLostAfterScans = 20;
+}  // namespace
+
 intptr_t CLiner::CWindow::OnMessage(const platform::Message& m) {
     if (m.id == msg::WM_TIMER && m.wParam == msg::PACE_TIMER)
         liner_.OnPaceTimer();
     else if (m.id == msg::WMU_LINER_RESET)
         liner_.initCountdown_.store(kInitTicks);
+    else if (m.id == kInputsLostMsg)
+        liner_.OnInputsLost();
+    else if (m.id == kInputsBackMsg)
+        liner_.OnInputsBack();
     return 0;
+}
+
+void CLiner::WatchInputReads(const line::TickResult& r) {
+    const int failed = failedScans_.load(std::memory_order_relaxed);
+    if (r.failed) {
+        if (failed < kLostAfterScans) {
+            failedScans_.store(failed + 1, std::memory_order_relaxed);
+            if (failed + 1 == kLostAfterScans) Post(&window_, kInputsLostMsg);
+        }
+    } else if (failed > 0) {
+        if (failed >= kLostAfterScans) Post(&window_, kInputsBackMsg);
+        failedScans_.store(0, std::memory_order_relaxed);
+    }
+}
+
+void CLiner::OnInputsLost() {
+    inputsLost_.store(true);
+    Err(card_.ReadErrorText());
+    if (AnyBusy()) {
+        Alm("Inputs of the I/O card cannot be read: the line stops.\r\n");
+        StopWithAlarm(0);
+    } else {
+        Alm("Inputs of the I/O card cannot be read.\r\n");
+    }
+}
+
+void CLiner::OnInputsBack() {
+    inputsLost_.store(false);
+    Log("Inputs of the I/O card are read again.\r\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -192,7 +231,8 @@ void CLiner::ScanOnEvents() {
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
     // On the simulated clock the ticks that would only count down (or, settled, do
     // nothing) while the inputs stay the same are passed.
-    scanEvents_[SCAN_TICK].SetIdleCheck([this, &s] { return line::QuietTicksNow(card_, s); },
+    // While reads fail, every tick counts towards the loss or its end.
+    scanEvents_[SCAN_TICK].SetIdleCheck([this, &s] { return failedScans_.load() > 0 ? 0 : line::QuietTicksNow(card_, s); },
                                         [&s](int64_t n) { line::PassQuietTicks(s, n); });
     for (;;) {
         const int i = platform::WaitAny(evs, kScanEvents);
@@ -205,6 +245,7 @@ void CLiner::ScanOnEvents() {
         if (i == SCAN_TICK) {
             const line::TickResult r = line::ScanOnce(card_, s, inlets_);
             RecordTick(r);
+            WatchInputReads(r);
             for (int d = 0; d < 3; ++d)
                 if (r.fired & (1u << d)) scanEvents_[kFireEvent[d]].Set();
         } else {
@@ -226,6 +267,7 @@ void CLiner::ScanOnOwnWait() {
         if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->AddNs(lateNs);
         const line::TickResult r = line::ScanOnce(card_, s, inlets_);
         RecordTick(r);
+        WatchInputReads(r);
         for (int d = 2; d >= 0; --d)
             if (r.fired & (1u << d)) OnScanEvent(kFireEvent[d]);
     }
@@ -353,13 +395,24 @@ void CLiner::SetRunBoth(bool run) {
 
 int CLiner::StartOrPause() {
     if (flags_.load() & LF_DIALOG) return 0;
-    if (AnyBusy()) {  // pause
+    // A stopped line (paused, alarm, emergency) runs again: a sequence may not have taken
+    // its stop yet (it is still ending the step that raised the alarm, or waits for the
+    // console), and a pause of the stopped machine would lose the operator's Start. The
+    // sequence takes its latched stop event first and then the run event.
+    const int32_t state = state_.load();
+    const bool stopped = state == LINE_STOP || state == LINE_EMERGENCY;
+    if (!stopped && AnyBusy()) {  // pause
         SetRunBoth(false);
         SetBuzzer(1, true);
         SetLampMode(2);
         flags_.fetch_or(LF_STOPPED);
         state_.store(LINE_STOP);
         return 1;
+    }
+    if (inputsLost_.load()) {  // a run would act on inputs of the past
+        Alm("Inputs of the I/O card cannot be read: start refused.\r\n");
+        SetBuzzer(1, true);
+        return 0;
     }
     DistributeTimings();
     if (RefusedForEmergency()) return 0;
@@ -467,7 +520,7 @@ void CLiner::SetLampMode(int mode) {
     SetOutput(DO_LAMP1, lamp & 1);
     // Sent in order with the other messages, but a sequencer stopping the line does not
     // wait for the console to show the lamps: its stop switches the vibrator off next.
-    SendNotify(console_.MessageTarget(), msg::WMU_TOWER_LAMP, lamp, blink);
+    SendNotify(console_.MessageTarget(), msg::TowerLamp(lamp, blink));
 }
 
 void CLiner::SetBuzzer(int pattern, bool on) {

@@ -3,7 +3,9 @@
 // the RUN, EMER. and INPUT/HOME switches into console commands, watches inputs for the
 // sequencers (inlets), paces the tower lamps and the buzzer, holds the line state and the
 // line flags, starts, pauses and stops the supply and egress sequencers and ends a run
-// when both are done. It reaches the console only through CLinerHost.
+// when both are done. It reaches the console only through CLinerHost, and the sequencers
+// reach it only through line::SequencerLine: they are made by the factories that the
+// program's assembly sets (sequences::Install), so line does not depend on them.
 //
 // Threads: the console's user-interface thread (the calls of the console, PACE_TIMER and
 // WMU_LINER_RESET on Window()), the scan thread, the scan's sender thread (it waits for
@@ -26,6 +28,8 @@
 #include "line/LineObserver.h"
 #include "line/LineOutput.h"
 #include "line/LinerHost.h"
+#include "line/Sequencer.h"
+#include "line/SequencerLine.h"
 #include "line/Voice.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
@@ -35,26 +39,26 @@
 #include "platform/UiSender.h"
 #include "settings/RunningSettings.h"
 
-class CSupply;
-class CEgest;
-
-class CLiner : public CLineOutput {
+class CLiner : public line::SequencerLine {
 public:
-    using SupplyFactory = std::function<std::unique_ptr<CSupply>()>;
-    using EgestFactory = std::function<std::unique_ptr<CEgest>()>;
+    using SupplyFactory = std::function<std::unique_ptr<CSequencer>()>;
+    using EgestFactory = std::function<std::unique_ptr<CSequencer>()>;
 
     static constexpr int kInitTicks = 5;    // PACE_TIMER ticks until Initialize
     static constexpr int kPaceTicks = 3;    // PACE_TIMER ticks per lamp and buzzer toggle
     static constexpr uint32_t kPaceMs = 200;
 
-    // driver null: the backend chosen by [IO] Driver; player null: SDL.
+    // driver: the card's backend, as the program's assembly chose it (null: the real
+    // card, drivers::kDefaultIoDriver); player null: SDL.
     explicit CLiner(CLinerHost& console, std::unique_ptr<drivers::CIoDriver> driver = nullptr,
                     std::unique_ptr<CVoicePlayer> player = nullptr);
     ~CLiner() override;
     CLiner(const CLiner&) = delete;
     CLiner& operator=(const CLiner&) = delete;
 
-    // Before Open: other sequencer classes (tests, variants); default CSupply and CEgest.
+    // Before Open: what makes the supply and the egress sequencer (CSupply and CEgest by
+    // sequences::Install; tests may give other classes). Without them Open fails with
+    // "can not start supplier!".
     void SetSequencerFactories(SupplyFactory supply, EgestFactory egress);
     // The folder that stands for the program's folder (the voice folder lives in it).
     void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
@@ -72,27 +76,27 @@ public:
     int StartOrPause();
     void Run();
     void UserEmergency();
-    void StopWithAlarm(int voice);
-    void QueueEmptyAlarm();
-    void ClearQueueAlarm();
+    void StopWithAlarm(int voice) override;
+    void QueueEmptyAlarm() override;
+    void ClearQueueAlarm() override;
     void SetLampMode(int mode);
     void SetBuzzer(int pattern, bool on);
-    void SetFlags(uint32_t mask, bool on);
-    uint32_t GetFlags() const { return flags_.load(); }
+    void SetFlags(uint32_t mask, bool on) override;
+    uint32_t GetFlags() const override { return flags_.load(); }
     int32_t GetState() const { return state_.load(); }
     void ToggleInputHome();
     void Initialize();
     void DistributeTimings();
-    settings::TimingSettings Timings() const;
+    settings::TimingSettings Timings() const override;
 
     // The card operations (any thread).
-    void SetOutput(int bit, bool on) {
+    void SetOutput(int bit, bool on) override {
         card_.SetOutput(bit, on);
         if (bit == DO_SLIDER && on) Notify(CLineObserver::Event::FeedBegins);
         else if (bit == DO_GRIPPER && !on) Notify(CLineObserver::Event::TakeOut);
     }
-    int ReadOutput(int bit) { return card_.ReadOutput(bit); }
-    int GetInput(int bit) const { return card_.GetInput(bit); }
+    int ReadOutput(int bit) override { return card_.ReadOutput(bit); }
+    int GetInput(int bit) const override { return card_.GetInput(bit); }
     uint8_t GetInputByte(int port) const { return card_.GetInputByte(port); }
     uint8_t GetOutputByte(int port) const { return card_.GetOutputByte(port); }
     // Whether the card search found and opened the card (nothing can run without it).
@@ -100,39 +104,35 @@ public:
 
     // Timers and inlets for the sequencers.
     bool StartInterval(uint32_t periodMs, platform::Event& event);
-    uint32_t StartOneShot(uint32_t delayMs, platform::Event& event);
-    void StopTimer(uint32_t id);
-    int SetInlet(int bit, int state, platform::Event* event);
+    uint32_t StartOneShot(uint32_t delayMs, platform::Event& event) override;
+    void StopTimer(uint32_t id) override;
+    int SetInlet(int bit, int state, platform::Event* event) override;
     void KillInlet(int entry);
     // Removes the entry only while it still belongs to owner.
-    void KillInlet(int entry, const platform::Event* owner);
+    void KillInlet(int entry, const platform::Event* owner) override;
 
     // Forwarders between the sequencers and the console.
-    void RequestProjectLoad() { console_.RequestProjectLoad(); }
-    void ReportDeviceOverflow() {
+    void RequestProjectLoad() override { console_.RequestProjectLoad(); }
+    void ReportDeviceOverflow() override {
         Notify(CLineObserver::Event::Overflow);
         console_.ReportDeviceOverflow();
     }
-    int32_t GetZifState() { return console_.GetZifState(); }
+    int32_t GetZifState() override { return console_.GetZifState(); }
     // With fast hand-off the socket set empty wakes the supply's look.
-    void SetZifState(int32_t state);
+    void SetZifState(int32_t state) override;
     // The console has set the socket state: with fast hand-off a result wakes the egress.
     void SocketStateChanged(int32_t state);
     void LoadProjectResult(bool ok);
 
     // Output tube accounting (LinerTubes.cpp). Tube index 0 is the pass tube, 1 the fail
-    // tube; the console's messages number them 1 and 2.
-    static constexpr int kPassTube = 0;
-    static constexpr int kFailTube = 1;
-    static constexpr int32_t kTubeFull = -1;
-    static constexpr int32_t kTubeMissing = -2;
+    // tube (kPassTube, kFailTube); the console's messages number them 1 and 2.
     static constexpr int32_t kDefaultTubeLength = 51;
     static constexpr int kOverflowTicks = 5;  // PACE_TIMER ticks (1 s) of a covered egress sensor
     // The tube's count, or kTubeFull when it has reached the tube length (tested first),
     // or kTubeMissing when the tube is not present. Egress thread.
-    int32_t CheckTubeScore(int tube);
+    int32_t CheckTubeScore(int tube) override;
     // One more device in the tube; sends WMU_TUBE_COUNT (tube number, new count).
-    void AddTubeCount(int tube);
+    void AddTubeCount(int tube) override;
     // The console corrects a count (after its tube length dialog); it informs its display itself.
     void SetTubeCount(int tube, int32_t count);
     int32_t TubeCount(int tube) const;
@@ -159,8 +159,10 @@ public:
     // The path of the last alarm trace written (empty: none yet).
     std::string LastTracePath() const;
 
-    CSupply* Supply() { return supply_.get(); }
-    CEgest* Egest() { return egress_.get(); }
+    // The sequencers the factories made (null before Open); sequences::SupplyOf and
+    // EgressOf give them as their own classes.
+    CSequencer* Supply() { return supply_.get(); }
+    CSequencer* Egest() { return egress_.get(); }
     CVoice& Voice() { return voice_; }
     uint32_t TimerResolution() const { return resolution_; }
     // Bench programs: the scan adds the lateness of each of its wake-ups on the real
@@ -188,6 +190,12 @@ private:
     // A switch that the scan found held: SCAN_INPUT_HOME, SCAN_EMER or SCAN_RUN.
     void OnScanEvent(int i);
     void RecordTick(const line::TickResult& r);
+    // Counts the scans in a row whose input read failed; tells the window when the inputs
+    // are lost (kLostAfterScans of them) and when they are read again. Scan thread only.
+    void WatchInputReads(const line::TickResult& r);
+    // On the user-interface thread: the line must not run on inputs it cannot read.
+    void OnInputsLost();
+    void OnInputsBack();
     void Pace();
     bool AnyBusy() const;
     void SetRunBoth(bool run);
@@ -198,6 +206,10 @@ private:
     void Post(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
     intptr_t Send(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
     void SendNotify(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
+    // The same for a message built by its typed helper (common/MessageData.h).
+    void Post(platform::MessageTarget* target, const platform::Message& m) { Post(target, m.id, m.wParam, m.lParam); }
+    intptr_t Send(platform::MessageTarget* target, const platform::Message& m) { return Send(target, m.id, m.wParam, m.lParam); }
+    void SendNotify(platform::MessageTarget* target, const platform::Message& m) { SendNotify(target, m.id, m.wParam, m.lParam); }
     // Output tube accounting hooks of PACE_TIMER (the presence watch and the overflow
     // watch), in LinerTubes.cpp.
     void WatchTubePresence();
@@ -217,8 +229,8 @@ private:
     CWindow window_;
     SupplyFactory supplyFactory_;
     EgestFactory egressFactory_;
-    std::unique_ptr<CSupply> supply_;
-    std::unique_ptr<CEgest> egress_;
+    std::unique_ptr<CSequencer> supply_;
+    std::unique_ptr<CSequencer> egress_;
     std::string programFolder_ = ".";
 
     platform::Event scanEvents_[kScanEvents];
@@ -228,6 +240,8 @@ private:
     platform::UiSender scanSender_;
     bool priorityLogged_ = false;  // the scan thread's priority is logged at the first start
     std::atomic<bool> scanStop_{false};  // the scan's own wait ends (real time)
+    std::atomic<int> failedScans_{0};      // scans in a row with a failed input read (scan thread)
+    std::atomic<bool> inputsLost_{false};  // set while the inputs cannot be read (UI thread)
     std::atomic<platform::LatenessHistogram*> scanLateness_{nullptr};
 
     uint32_t resolution_ = 0;

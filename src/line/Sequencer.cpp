@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/Types.h"
-#include "line/Liner.h"
+#include "line/SequencerLine.h"
 #include "platform/Trace.h"
 
 CSequencer::CSequencer(const SubSteps& steps, const FrameTexts& texts) : steps_(steps), texts_(texts) {
@@ -12,7 +12,7 @@ CSequencer::CSequencer(const SubSteps& steps, const FrameTexts& texts) : steps_(
 
 CSequencer::~CSequencer() { StopThread(); }
 
-void CSequencer::Init(CLiner* liner) {
+void CSequencer::Init(line::SequencerLine* liner) {
     liner_ = liner;
     for (auto& e : events_) e.Reset();
     ResetExtraEvents();

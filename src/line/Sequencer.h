@@ -7,7 +7,8 @@
 // A sequencer class only adds its steps: it implements ExecuteStep for its own step
 // numbers and RestOutputs for its outputs at rest, passes its sub-step numbers and texts
 // to the frame, and uses PushDelay / PushScan / SetStep from its steps. Every hardware
-// access, timer, inlet, flag, alarm and log line goes through the line controller.
+// access, timer, inlet, flag, alarm and log line goes through the line controller, which
+// the frame knows only as line::SequencerLine.
 //
 // A derived class must call StopThread() in its own destructor: the worker calls its
 // virtual functions.
@@ -16,10 +17,9 @@
 #include <string>
 
 #include "line/LineOutput.h"
+#include "line/SequencerLine.h"
 #include "platform/Event.h"
 #include "platform/Thread.h"
-
-class CLiner;
 
 // One record of the job stack.
 struct StepJob {
@@ -53,9 +53,12 @@ public:
     ~CSequencer() override;
 
     // Remembers the line controller, resets the events, loads the timings.
-    void Init(CLiner* liner);
+    void Init(line::SequencerLine* liner);
     // Copies the class's timing fields from the line controller's copy (defaults for 0).
     virtual void LoadTimings() {}
+    // The console's answer to a project load, passed on by the line controller: the
+    // supply waits for it; a sequence that loads nothing ignores it.
+    virtual void LoadProjectEvent(bool /*ok*/) {}
     // 0 when a worker thread exists already; else starts it and logs its handle.
     int StartThread();
     // Shutdown event, wait without time-out; also removes a timer or inlet left behind.
@@ -89,7 +92,7 @@ protected:
     virtual void ResetExtraEvents() {}
 
     // --- for the steps (worker thread) ---
-    CLiner& Liner() { return *liner_; }
+    line::SequencerLine& Liner() { return *liner_; }
     platform::Event& Ev(int i) { return events_[i]; }
     platform::Event* const* EventArray() { return eventPtrs_; }
     StepJob& CurrentJob() { return jobs_[current_.load()]; }
@@ -123,7 +126,7 @@ private:
 
     const SubSteps steps_;
     const FrameTexts texts_;
-    CLiner* liner_ = nullptr;
+    line::SequencerLine* liner_ = nullptr;
     platform::Event events_[kEvents];
     platform::Event* eventPtrs_[kEvents];
     StepJob jobs_[kJobs];

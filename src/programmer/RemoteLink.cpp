@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "programmer/RemoteLib.h"
 #include "programmer/ReplyText.h"
@@ -51,7 +52,7 @@ void CRemoteLink::ReceiveText(const char* text) {
     platform::UiQueue* queue = platform::UiQueue::Current();
     if (!target || !queue) return;
     programmer::SplitReceivedText(text, [&](const char* line, std::size_t length) {
-        queue->Send(target, msg::WMU_REMOTE_LINE, length, reinterpret_cast<intptr_t>(line));
+        queue->Send(target, msg::RemoteLine(length, line));
     });
 }
 
@@ -68,8 +69,10 @@ void CRemoteLink::HandleRemoteLine(std::size_t length, const char* line) {
 }
 
 intptr_t CRemoteLink::OnMessage(const platform::Message& m) {
-    if (m.id == msg::WMU_REMOTE_LINE)
-        HandleRemoteLine(m.wParam, reinterpret_cast<const char*>(m.lParam));
+    if (m.id == msg::WMU_REMOTE_LINE) {
+        const msg::RemoteLineData line = msg::ReadRemoteLine(m);
+        HandleRemoteLine(line.length, line.text);
+    }
     return 0;
 }
 

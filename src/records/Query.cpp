@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "common/Types.h"
 #include "records/DatabaseSettings.h"
@@ -164,17 +165,41 @@ int CQuery::Connect(const std::string& connectionString) {
     // on a central server then refuses the statement instead of freezing the window.
     if (!IsSqlite(in)) SQLSetStmtAttr(d_->stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
     connected_ = true;
+    linkLost_ = false;
+    connection_ = connectionString;
     return 1;
+}
+
+bool CQuery::Relink() {
+    if (!linkLost_ || connection_.empty()) return true;
+    if (connected_) {
+        SQLFreeHandle(SQL_HANDLE_STMT, d_->stmt);
+        d_->stmt = SQL_NULL_HSTMT;
+        SQLDisconnect(d_->dbc);
+        connected_ = false;
+        numCols_ = 0;
+    }
+    // The window waits for this: a server that does not answer at all is given up soon.
+    if (d_->dbc != SQL_NULL_HDBC) SQLSetConnectAttr(d_->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(2), 0);
+    return Connect(connection_) == 1;
+}
+
+void CQuery::NoteIfLinkLost() {
+    if (linkLost_ || !connected_) return;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (Succeeded(SQLGetConnectAttr(d_->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+        linkLost_ = true;
 }
 
 int CQuery::Execute(const std::string& sql) {
     refusedBusy_ = false;
     rowsAffected_ = -1;
-    if (!connected_) return 0;
+    if (!Relink() || !connected_) return 0;
     if (numCols_ > 0) CloseStatement();
     ret_ = SQLExecDirect(d_->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     if (!Done(ret_)) {
         ReportDiagnostics();
+        NoteIfLinkLost();
         return 0;
     }
     return BindResult();
@@ -183,11 +208,12 @@ int CQuery::Execute(const std::string& sql) {
 int CQuery::Execute(const std::string& sql, const std::vector<SqlValue>& params) {
     refusedBusy_ = false;
     rowsAffected_ = -1;
-    if (!connected_) return 0;
+    if (!Relink() || !connected_) return 0;
     if (numCols_ > 0) CloseStatement();
     ret_ = SQLPrepare(d_->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
     if (!Succeeded(ret_)) {
         ReportDiagnostics();
+        NoteIfLinkLost();
         return 0;
     }
     d_->params = params;
@@ -229,7 +255,10 @@ int CQuery::Execute(const std::string& sql, const std::vector<SqlValue>& params)
     ret_ = SQLExecute(d_->stmt);
     const SQLRETURN executed = ret_;
     // The diagnostics go first: any later call on the handle clears them.
-    if (!Done(executed)) ReportDiagnostics();
+    if (!Done(executed)) {
+        ReportDiagnostics();
+        NoteIfLinkLost();
+    }
     SQLFreeStmt(d_->stmt, SQL_RESET_PARAMS);
     ret_ = executed;
     return Done(executed) ? BindResult() : 0;
@@ -352,6 +381,9 @@ void CQuery::ReportDiagnosticsOf(int16_t handleType, void* handle) {
         if (!Succeeded(r)) break;
         if (IsBusyRefusal(reinterpret_cast<const char*>(state), native, reinterpret_cast<const char*>(message)))
             refusedBusy_ = true;
+        // Connection exceptions, and a server that was shut down under the connection.
+        const std::string_view code(reinterpret_cast<const char*>(state));
+        if (code.substr(0, 2) == "08" || code.substr(0, 4) == "57P0") linkLost_ = true;
         char line[320];
         std::snprintf(line, sizeof line, "SQLSTATE : %s, 진단정보 : %s\r\n",
                       reinterpret_cast<const char*>(state), reinterpret_cast<const char*>(message));
@@ -362,7 +394,7 @@ void CQuery::ReportDiagnosticsOf(int16_t handleType, void* handle) {
 void CQuery::SendLine(const std::string& text) {
     platform::UiQueue* queue = platform::UiQueue::Current();
     if (queue && notify_) {
-        queue->Send(notify_, msg::WMU_LOG_LINE, LOG_DATABASE, reinterpret_cast<intptr_t>(text.c_str()));
+        queue->Send(notify_, msg::LogLine(LOG_DATABASE, text.c_str()));
     } else {
         platform::Trace(text);
     }

@@ -104,6 +104,10 @@ public:
     // 1 connected, 0 failed (the driver's diagnostics are reported).
     int Connect(const std::string& connectionString);
     bool IsConnected() const { return connected_; }
+    // The connection was found broken (a server restarted or gone: SQLSTATE class 08,
+    // an administrator's shutdown, or the driver's dead-connection flag); the next
+    // statement connects anew with the same connection string first.
+    bool LinkLost() const { return linkLost_; }
 
     // Runs a fixed statement text. 1 done (no-data counts as done), 0 failed.
     int Execute(const std::string& sql);
@@ -144,6 +148,10 @@ private:
     struct Odbc;  // the handles and the bound buffers
 
     int BindResult();
+    // Before a statement: a lost connection is made again (false when that fails).
+    bool Relink();
+    // After a failed statement: whether the connection itself is gone.
+    void NoteIfLinkLost();
     void ReportDiagnosticsOf(int16_t handleType, void* handle);
     void SendLine(const std::string& text);
     std::string_view ValueOf(int column) const;
@@ -154,6 +162,8 @@ private:
     int16_t numCols_ = 0;
     int64_t rowsAffected_ = -1;
     bool refusedBusy_ = false;
+    bool linkLost_ = false;
+    std::string connection_;  // kept for a new connection after a lost one
 
     platform::MessageTarget* notify_ = nullptr;
     NoticeHandler notice_;

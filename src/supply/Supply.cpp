@@ -4,9 +4,12 @@
 
 #include "common/Types.h"
 #include "line/IoMap.h"
-#include "line/Liner.h"
+#include "line/SequencerLine.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
+
+// The line controller as the sequence sees it.
+using Line = line::SequencerLine;
 
 namespace {
 
@@ -54,7 +57,7 @@ void CSupply::RestOutputs() {
 bool CSupply::Flag(uint32_t bit) { return (Liner().GetFlags() & bit) != 0; }
 
 bool CSupply::ExecuteStep(int32_t step) {
-    CLiner& l = Liner();
+    Line& l = Liner();
     switch (step) {
     case 1: LookAtStop(); break;
     case 2: QueueOption(); break;
@@ -108,7 +111,7 @@ void CSupply::LookAtStop() {
         return;
     }
     if (i == 2) Ev(EV_SPARE).Reset();
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (Flag(LF_PILOT)) {
         SetStep(4);
     } else if (l.GetInput(DI_QUEUE)) {
@@ -149,7 +152,7 @@ void CSupply::EndQueueAlarm() {
 // Step 5: a device already at the lade is gripped at once when the socket is free; else
 // feed only while the egress sequence has given the socket back (gripper and lade off).
 void CSupply::LadeCheck() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (l.GetInput(DI_LADE)) {
         retry_ = 0;
         SetStep(l.GetZifState() == ZIF_EMPTY ? 11 : 1);
@@ -206,7 +209,7 @@ void CSupply::LoadProject() {
 // Step 7: another feed attempt while the count allows (it goes up on every visit; project
 // load retries have used part of it).
 void CSupply::FeedAttempt() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (Flag(LF_CYCLE_END)) {
         Done();
         return;
@@ -233,7 +236,7 @@ void CSupply::Grip() {
 // Step 12: the socket goes to the console. A second device already at the ingress with
 // option "Check Overflow Zif" (and a real programming run) fails the device instead.
 void CSupply::Insert() {
-    CLiner& l = Liner();
+    Line& l = Liner();
     if (l.GetInput(DI_INGRESS) && Flag(OPT_CHECK_OVERFLOW) && !Flag(OPT_SKIP_PROGRAM))
         l.ReportDeviceOverflow();
     else

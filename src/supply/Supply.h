@@ -45,7 +45,7 @@ public:
 
     // The console's answer to a project load, passed on by the line controller (console's
     // thread): sets the load success or the load error event.
-    virtual void LoadProjectEvent(bool ok);
+    void LoadProjectEvent(bool ok) override;
 
     bool QueueAlarmRaised() const { return queueAlarm_.load() != 0; }
 

@@ -1,5 +1,6 @@
 #include "widgets/CProgressBar.h"
 
+#include <QCoreApplication>
 #include <QAccessible>
 #include <QPainter>
 #include <algorithm>
@@ -63,7 +64,7 @@ CProgressBar::Look CProgressBar::ComputeLook(const QSize& client) const {
         look.empty = QRect(x, 0, w - x, h);
         look.background = Qt::white;
         look.fill = pal.color(QPalette::Active, QPalette::Highlight);  // the active caption colour
-        if (pos <= 0) look.text = QStringLiteral("Ready");
+        if (pos <= 0) look.text = QCoreApplication::translate("CProgressBar", "Ready");
         else if (pos < maximum_) look.text = QStringLiteral("%1... (%2%)").arg(caption_).arg(pos);
         else look.text = QStringLiteral("%1 (100%)").arg(caption_);
         look.textFlags = Qt::AlignCenter | Qt::TextSingleLine;

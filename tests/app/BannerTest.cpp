@@ -10,6 +10,7 @@
 
 #include "SimConsole.h"
 #include "app/AlarmHelp.h"
+#include "app/Language.h"
 
 using namespace console;
 
@@ -208,4 +209,28 @@ TEST_F(Banner, AProgramTimeoutIsNoStandingAlarmButTheStopAfterItIs) {
     EXPECT_EQ(Detail(), QString("Programmer defected : 03"));
     ExpectHelpFor("ALM > Programmer defected : 03\r\n\r\n");
     view->Logic().SetLineStatus(&line);
+}
+
+// In Korean the banner says its state and the alarm's cause and remedy in Korean, with
+// room for them; the alarm's own line stays as the log has it (the help is found by it).
+TEST_F(Banner, InKoreanTheAlarmsHelpIsKoreanAndFits) {
+    ASSERT_TRUE(lang::Apply("ko"));
+    StartSim(OPT_PILOT | OPT_SKIP_PROGRAM, 2);
+    Click(IDC_START);
+    ASSERT_EQ(State(), LINE_RUN);
+    const size_t mark = Mark();
+    ASSERT_TRUE(clock->AdvanceUntil([&] { return State() == LINE_STOP; }, 60000)) << LogSince(mark);
+    Pump();
+    EXPECT_NE(LogSince(mark).find("ALM > Not found device at queue-sensor.\n"), std::string::npos);
+    EXPECT_EQ(Word(), QString::fromUtf8("\xec\x95\x8c\xeb\x9e\x8c"));  // 알람
+    EXPECT_EQ(Detail(), QString("Not found device at queue-sensor."));
+    const app::AlarmEntry* e = app::AlarmHelp::Catalogue().Find(QString::fromLatin1(kQueueAlarm));
+    ASSERT_NE(e, nullptr);
+    const QString cause = app::AlarmHelp::Translated(e->cause);
+    EXPECT_NE(cause, e->cause) << "the cause has a Korean text";
+    EXPECT_TRUE(Cause()->text().contains(cause.toHtmlEscaped())) << Cause()->text().toStdString();
+    EXPECT_TRUE(Cause()->text().contains(QString::fromUtf8("\xec\x9b\x90\xec\x9d\xb8:")));  // 원인:
+    EXPECT_EQ(LayoutFaults(), "");
+    Picture("banner-alarm-ko");
+    lang::Apply("en");
 }

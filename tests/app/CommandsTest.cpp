@@ -13,6 +13,7 @@
 
 #include "../RecordedInputs.h"
 #include "ConsoleFixture.h"
+#include "SimConsole.h"
 #include "app/MachineWindow.h"
 #include "app/console/ConsoleIds.h"
 #include "drivers/SimCard.h"
@@ -63,24 +64,14 @@ std::vector<double> Motion(const machine::MachineSnapshot& s) {
 
 }  // namespace
 
-class Commands : public ConsoleTest {
+class Commands : public SimConsole {
 protected:
     static constexpr uint32_t kPilot = OPT_PILOT;
     static constexpr uint32_t kLockHome = OPT_LOCK_HOME;
 
-    // The console on the simulated machine with the given option word and devices in its
-    // input tube (the first waits at the queue), run until the line controller has
-    // reported ready.
-    void StartSim(uint32_t options = 0, int devices = 20) {
-        realLine = true;
-        // A simulated programming step of 1 s (with no [TIMES] it would never end).
-        Start("[IO]\nDriver=sim\n[CONFIGURATION]\nINTERFACE=" + std::to_string(options) + "\n[SIM]\nInputDevices=" +
-              std::to_string(devices) + "\n[TIMES]\nProgramSimulate=4\nBuzzer=3\n");
-        ASSERT_NE(Machine(), nullptr);
-        ASSERT_TRUE(clock->AdvanceUntil([&] { return Button(IDC_START)->isEnabled(); }, 5000))
-            << "the line controller did not report ready";
-        Pump();
-        ASSERT_EQ(State(), LINE_READY);
+    Commands() {
+        pilotAnswer = ui::Answer::No;
+        simTimes.clear();
     }
     // Start on an empty machine (pilot mode needs an empty queue and ingress).
     void StartPilotRun() {
@@ -90,16 +81,6 @@ protected:
         ASSERT_EQ(State(), LINE_RUN);
         ASSERT_TRUE(Line().Flags() & LF_PILOT);
     }
-
-    QPushButton* Button(ControlId id) { return Ctl<QPushButton>(id); }
-    void Click(ControlId id) {
-        QTest::mouseClick(Button(id), Qt::LeftButton);
-        Pump();
-    }
-    void Run(int64_t ms) {
-        clock->Advance(ms);
-        Pump();
-    }
     // A menu entry chosen as the operator does: its popup opens (the entry must be enabled
     // then) and the entry is triggered.
     void Menu(uint32_t id) {
@@ -107,31 +88,6 @@ protected:
         frame->MenuAction(id)->trigger();
         Pump();
     }
-    const LineStatus& Line() { return view->Logic().Line(); }
-    int32_t State() { return Line().State(); }
-    std::shared_ptr<machine::CMachine> Machine() { return view->Logic().Machine(); }
-    // The log from a mark on.
-    size_t Mark() { return LogText().size(); }
-    std::string LogSince(size_t mark) { return LogText().substr(std::min(mark, LogText().size())); }
-
-    void SetUp() override {
-        ConsoleTest::SetUp();
-        // Message boxes: the pilot question gets the next scripted answer; any other box fails.
-        ui::SetAnswerHook([this](const std::string& text, const std::string& caption) {
-            if (text == kPilotQuestionText && caption == kPilotQuestionCaption) {
-                ++pilotAsked;
-                if (answers.empty()) return ui::Answer::No;
-                const ui::Answer a = answers.front();
-                answers.erase(answers.begin());
-                return a;
-            }
-            ADD_FAILURE() << "unexpected message box " << caption << ": " << text;
-            return ui::Answer::Cancel;
-        });
-    }
-
-    std::vector<ui::Answer> answers;
-    int pilotAsked = 0;
 };
 
 // A line controller whose state and flags the test sets; Start runs or pauses it as the

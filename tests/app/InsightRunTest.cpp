@@ -8,29 +8,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "ConsoleFixture.h"
+#include "ClickConsole.h"
 #include "app/console/ConsoleIds.h"
 #include "widgets/MessageBox.h"
 
-class InsightRun : public ConsoleTest {
-protected:
-    void SetUp() override {
-        ConsoleTest::SetUp();
-        ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
-            ADD_FAILURE() << "unexpected message box " << caption << ": " << text;
-            return ui::Answer::Cancel;
-        });
-    }
-    void TearDown() override {
-        ui::SetAnswerHook(nullptr);
-        ConsoleTest::TearDown();
-    }
-    QPushButton* Button(console::ControlId id) { return Ctl<QPushButton>(id); }
-    void Click(console::ControlId id) {
-        QTest::mouseClick(Button(id), Qt::LeftButton);
-        Pump();
-    }
-};
+class InsightRun : public ClickConsole {};
 
 TEST_F(InsightRun, FiveDevicesShowTheirFiguresCountTheSocketAndLogTheRun) {
     realLine = true;

@@ -13,17 +13,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "../Screenshots.h"
 #include "ConsoleFixture.h"
 #include "app/IoTraceView.h"
 #include "app/ProductionWindow.h"
 #include "app/console/ProgrammingCycle.h"
 
-namespace {
-std::string ShotPath(const char* name) {
-    const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
-    return (std::filesystem::path(d && *d ? d : ".") / name).string();
-}
-}  // namespace
 
 class InsightScreenshot : public ConsoleTest {
 protected:
@@ -96,7 +91,7 @@ TEST_F(InsightScreenshot, StatusBarInARunAndTheProductionWindow) {
                 << figures->text().toStdString();
             const QPixmap shot = frame->grab();
             ASSERT_TRUE(shot.copy(frame->statusBar()->geometry())
-                            .save(QString::fromStdString(ShotPath("status-bar.png"))));
+                            .save(QString::fromStdString(shots::Path("status-bar.png"))));
             if (auto* q = platform::UiQueue::Current()) q->KillTimer(&view->Logic(), msg::CYCLE_TIMER);
         }
         const uint32_t failEvery = i < 250 ? 60 : std::max(2, 60 - (i - 250) / 2);
@@ -127,9 +122,12 @@ TEST_F(InsightScreenshot, StatusBarInARunAndTheProductionWindow) {
     // The form keeps its layout: the frame's size does not change.
     const QPixmap shot = frame->grab();
     EXPECT_EQ(shot.size(), QSize(1024, 740));
-    ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("console-insight.png"))));
+    ASSERT_TRUE(shot.save(QString::fromStdString(shots::Path("console-insight.png"))));
     const QRect bar = frame->statusBar()->geometry();
-    ASSERT_TRUE(shot.copy(bar).save(QString::fromStdString(ShotPath("status-bar-warnings.png"))));
+    ASSERT_TRUE(shot.copy(bar).save(QString::fromStdString(shots::Path("status-bar-warnings.png"))));
+    const QImage picture = shot.toImage().convertToFormat(QImage::Format_RGB32);
+    for (const char* name : {"statusFigures", "statusWarnings", "log", "passTube"})
+        shots::ExpectShown(picture, *frame, name);
 
     auto* window = frame->findChild<ProductionWindow*>("productionWindow");
     ASSERT_NE(window, nullptr);
@@ -138,7 +136,8 @@ TEST_F(InsightScreenshot, StatusBarInARunAndTheProductionWindow) {
     Pump();
     const QPixmap prod = window->grab();
     ASSERT_FALSE(prod.isNull());
-    ASSERT_TRUE(prod.save(QString::fromStdString(ShotPath("production.png"))));
+    ASSERT_TRUE(prod.save(QString::fromStdString(shots::Path("production.png"))));
+    shots::ExpectShown(prod.toImage().convertToFormat(QImage::Format_RGB32), *window, "productionPages");
     window->hide();
     EXPECT_EQ(view->Logic().Insight().Meter().PaceStage(), insight::STAGE_SORT);
 }
@@ -158,7 +157,13 @@ TEST(AlarmTraceViewer, DrawsTheTraceOfAJamAtTheEgress) {
     EXPECT_EQ(view.windowTitle(), QString("Alarm trace - JamAtTheEgress.iotrace"));
     const QPixmap shot = view.grab();
     ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("alarm-trace.png"))));
+    ASSERT_TRUE(shot.save(QString::fromStdString(shots::Path("alarm-trace.png"))));
+    const QImage picture = shot.toImage().convertToFormat(QImage::Format_RGB32);
+    for (const char* name : {"traceTitle", "ioTraceChart"}) shots::ExpectShown(picture, view, name);
+    // The chart draws the trace: many colours, not a plain area.
+    const QWidget* chart = view.findChild<QWidget*>("ioTraceChart");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_GE(shots::Colours(picture, shots::AreaIn(view, *chart)), 8);
 }
 
 namespace {

@@ -10,14 +10,10 @@
 #include <QTextLayout>
 #include <cstdlib>
 
+#include "../Screenshots.h"
 #include "ConsoleFixture.h"
 
 namespace {
-
-std::string ShotPath(const char* name) {
-    const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
-    return (std::filesystem::path(d && *d ? d : ".") / name).string();
-}
 
 // Every glyph the text is laid out with, in whatever fallback font Qt picks for it; glyph
 // index 0 is a font's "missing" box.
@@ -90,5 +86,5 @@ TEST_F(KoreanText, TheLogViewDrawsHangulAsLetters) {
     const QPixmap shot = box->grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(Ink(shot.toImage()), 500);  // the lines are on the view
-    ASSERT_TRUE(shot.save(QString::fromStdString(ShotPath("korean-text.png"))));
+    ASSERT_TRUE(shot.save(QString::fromStdString(shots::Path("korean-text.png"))));
 }

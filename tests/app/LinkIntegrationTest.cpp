@@ -14,9 +14,11 @@
 #include <cstring>
 #include <thread>
 
+#include "../RealWait.h"
 #include "CycleTestSupport.h"
 #include "programmer/RemoteLink.h"
 #include "tests/programmer/LinkFixture.h"
+#include "common/MessageData.h"
 
 using namespace console;
 using namespace cycletest;
@@ -54,13 +56,7 @@ protected:
     // Handles the console's messages (the lines the library's thread sends) until pred
     // holds, in real time, at most ms.
     bool WaitReal(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            queue->ProcessPending();
-            if (pred()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return testwait::WaitReal(pred, ms, [this] { queue->ProcessPending(); });
     }
     bool Connected() { return logic && logic->Link().Library().ServerHasConnectedClient() != 0; }
     bool HasLog(const std::string& text) const { return form.Find(text) >= 0; }
@@ -246,7 +242,7 @@ TEST_F(Link, RepeatedLinesReachTheClientOnce) {
     const char line1[] = "  infoline: first report  ";
     const char line2[] = "infoline: first report";  // the same once trimmed
     for (const char* l : {line1, line2, line1})
-        queue->Send(logic.get(), msg::WMU_REMOTE_LINE, std::strlen(l), reinterpret_cast<intptr_t>(l));
+        queue->Send(logic.get(), msg::RemoteLine(std::strlen(l), l));
     EXPECT_EQ(form.Count("RMT >  first report\r\n"), 1) << form.LogText();
 }
 

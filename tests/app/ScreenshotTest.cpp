@@ -1,18 +1,15 @@
 // Pictures of the console as the operator sees it, for the documentation: the form just
-// started, and ready in the middle of a run. ZORV_SCREENSHOT_DIR names the folder they
-// go to (the working directory when unset).
+// started, and ready in the middle of a run. They go to ZORV_SCREENSHOT_DIR, or to a
+// temporary folder (Screenshots.h). Each picture is checked for what the operator must see
+// in it: the named controls where their geometry says, drawn and not covered, and the
+// tube bars' and the progress bar's fill in their colours.
 #include <QPixmap>
 #include <cstdlib>
 
+#include "../Screenshots.h"
 #include "ConsoleFixture.h"
 #include "widgets/CProgressBar.h"
 
-namespace {
-std::string ShotPath(const char* name) {
-    const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
-    return (std::filesystem::path(d && *d ? d : ".") / name).string();
-}
-}  // namespace
 
 class Screenshot : public ConsoleTest {};
 
@@ -24,7 +21,10 @@ TEST_F(Screenshot, ConsoleAtStartAndInARun) {
     ASSERT_FALSE(start.isNull());
     EXPECT_EQ(start.width(), 1024);
     EXPECT_EQ(start.height(), 740);
-    ASSERT_TRUE(start.save(QString::fromStdString(ShotPath("console-start.png"))));
+    ASSERT_TRUE(start.save(QString::fromStdString(shots::Path("console-start.png"))));
+    const QImage first = start.toImage().convertToFormat(QImage::Format_RGB32);
+    for (const char* name : {"CZorvView", "toolBar", "log", "logo", "progress", "linkLed", "socket"})
+        shots::ExpectShown(first, *frame, name);
 
     view->Logic().Member() = {"kim", "1024", "Kim Jae-won", 1};
     view->Logic().SetProgrammerClientPresent(true);
@@ -59,5 +59,33 @@ TEST_F(Screenshot, ConsoleAtStartAndInARun) {
     clock->Advance(250);
     Pump();
     QPixmap run = frame->grab();
-    ASSERT_TRUE(run.save(QString::fromStdString(ShotPath("console.png"))));
+    ASSERT_TRUE(run.save(QString::fromStdString(shots::Path("console.png"))));
+    const QImage shot = run.toImage().convertToFormat(QImage::Format_RGB32);
+    for (const char* name : {"toolBar", "log", "logo", "progress", "linkLed", "activityLed", "socket", "passTube",
+                             "failTube", "statusNotice"})
+        shots::ExpectShown(shot, *frame, name);
+
+    // The pass tube holds 38 of 51 in green, the fail tube 9 of 51 in red, each filled
+    // from the bottom: the fill's colour lies in the lower part of the bar, not at its top.
+    struct Tube {
+        const char* name;
+        int count;
+        QColor fill;
+    } tubes[] = {{"passTube", 38, QColor(100, 175, 0)}, {"failTube", 9, QColor(200, 30, 30)}};
+    for (const Tube& t : tubes) {
+        const QWidget* bar = frame->findChild<QWidget*>(t.name);
+        ASSERT_NE(bar, nullptr) << t.name;
+        const QRect area = shots::AreaIn(*frame, *bar);
+        const int filled = area.height() * t.count / 51;
+        const QRect top(area.left(), area.top(), area.width(), area.height() - filled - 2);
+        const QRect bottom(area.left(), area.bottom() - filled + 3, area.width(), filled - 3);
+        EXPECT_GT(shots::PixelsNear(shot, bottom, t.fill), bottom.width() * bottom.height() / 2) << t.name;
+        EXPECT_EQ(shots::PixelsNear(shot, top, t.fill), 0) << t.name << " above its count";
+    }
+    // The programming bar at 45 %: its left part filled, its right part white.
+    const QRect bar = shots::AreaIn(*frame, *view->ProgressBar());
+    const QRect left(bar.left() + 1, bar.top() + 1, bar.width() * 40 / 100, bar.height() - 2);
+    const QRect right(bar.left() + bar.width() * 50 / 100, bar.top() + 1, bar.width() * 50 / 100 - 1, bar.height() - 2);
+    EXPECT_LT(shots::PixelsNear(shot, left, Qt::white, 4), left.width() * left.height() / 3) << "filled";
+    EXPECT_GT(shots::PixelsNear(shot, right, Qt::white, 4), right.width() * right.height() / 2) << "empty";
 }

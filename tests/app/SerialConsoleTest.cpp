@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "../RealWait.h"
 #include "CycleTestSupport.h"
 #include "SerialPeer.h"
 #include "app/console/SerialLink.h"
@@ -50,12 +51,7 @@ protected:
     // Handles the console's messages until pred holds (bounded: 5 s of real time, the
     // bytes come from the port's thread).
     bool PumpUntil(const std::function<bool()>& pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            if (queue->ProcessPending() == 0) std::this_thread::yield();
-        }
-        return true;
+        return testwait::WaitReal(pred, 5000, [this] { queue->ProcessPending(); });
     }
     // A byte as the port's thread hands it over, handled on the UI thread.
     void Byte(uint8_t b, intptr_t port = 1) { logic->OnMessage({msg::WMU_SERIAL_RX, b, port}); }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../RealWait.h"
 #include "ConsoleFixture.h"
 #include "SerialPeer.h"
 #include "app/console/ConsoleLogic.h"
@@ -33,13 +34,7 @@ protected:
     }
     std::string PeerRead(std::size_t n) { return peer_.Read(n, [this] { Pump(); }); }
     bool PumpUntil(const std::function<bool()>& pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            Pump();
-            std::this_thread::yield();
-        }
-        return true;
+        return testwait::WaitReal(pred, 5000, [this] { Pump(); });
     }
     serialtest::SerialPeer peer_;
 };

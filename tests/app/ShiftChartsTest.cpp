@@ -11,54 +11,23 @@
 #include <QtTest/QTest>
 #include <cstdlib>
 
-#include "ConsoleFixture.h"
+#include "../Screenshots.h"
+#include "ClickConsole.h"
 #include "app/ProductionWindow.h"
 #include "app/ShiftCharts.h"
 #include "app/console/ConsoleIds.h"
 #include "sim/machine/Machine.h"
 #include "widgets/MessageBox.h"
 
-namespace {
-std::string ShotPath(const char* name) {
-    const char* d = std::getenv("ZORV_SCREENSHOT_DIR");
-    return (std::filesystem::path(d && *d ? d : ".") / name).string();
-}
-}  // namespace
 
-class ShiftCharts : public ConsoleTest {
+class ShiftCharts : public ClickConsole {
 protected:
-    void SetUp() override {
-        ConsoleTest::SetUp();
-        ui::SetAnswerHook([](const std::string& text, const std::string& caption) {
-            ADD_FAILURE() << "unexpected message box " << caption << ": " << text;
-            return ui::Answer::Cancel;
-        });
-    }
-    void TearDown() override {
-        ui::SetAnswerHook(nullptr);
-        ConsoleTest::TearDown();
-    }
-    QPushButton* Button(console::ControlId id) { return Ctl<QPushButton>(id); }
-    void Click(console::ControlId id) {
-        QTest::mouseClick(Button(id), Qt::LeftButton);
-        Pump();
-    }
-    bool RunUntil(const std::function<bool()>& pred, int64_t maxMs) {
-        return clock->AdvanceUntil(
-            [&] {
-                Pump();
-                return pred();
-            },
-            maxMs, 50);
-    }
     void Run(int64_t ms) {
         for (int64_t t = 0; t < ms; t += 1000) {
             clock->Advance(std::min<int64_t>(1000, ms - t));
             Pump();
         }
     }
-    int32_t State() { return view->Logic().Line().State(); }
-    std::shared_ptr<machine::CMachine> Machine() { return view->Logic().Machine(); }
     // Runs until an alarm stops the line; the moment of its log line.
     uint32_t RunToAlarm(const std::string& alarm) {
         const size_t from = LogText().size();
@@ -195,7 +164,9 @@ TEST_F(ShiftCharts, ARunWithFaultsIsToldAsItStandsAndChartedForTheShift) {
 
     window->Pages()->setCurrentWidget(page);
     Pump();
-    ASSERT_TRUE(window->grab().save(QString::fromStdString(ShotPath("production-shift-run.png"))));
+    const QPixmap runShot = window->grab();
+    ASSERT_TRUE(runShot.save(QString::fromStdString(shots::Path("production-shift-run.png"))));
+    shots::ExpectShown(runShot.toImage().convertToFormat(QImage::Format_RGB32), *window, "productionPages");
 
     // By count: the full tubes come first.
     QTest::mouseClick(page->ByCount(), Qt::LeftButton);
@@ -287,6 +258,10 @@ TEST_F(ShiftCharts, AnEightHourShiftShowsItsThirtyTwoQuartersAndItsAlarms) {
     EXPECT_EQ(rows[0].alarm, "Can not push(lade) device!");
     EXPECT_EQ(rows[0].count, 2);
     EXPECT_EQ(rows[0].lostMs, (620u + 480u) * 1000u);
-    ASSERT_TRUE(window->grab().save(QString::fromStdString(ShotPath("production-shift.png"))));
+    const QPixmap shiftShot = window->grab();
+    ASSERT_TRUE(shiftShot.save(QString::fromStdString(shots::Path("production-shift.png"))));
+    const QImage shiftPicture = shiftShot.toImage().convertToFormat(QImage::Format_RGB32);
+    shots::ExpectShown(shiftPicture, *window, "productionPages");
+    if (window->findChild<QWidget*>("quarterChart")) shots::ExpectShown(shiftPicture, *window, "quarterChart");
     window->hide();
 }

@@ -26,7 +26,9 @@
 #include <sstream>
 #include <thread>
 
+#include "../RealWait.h"
 #include "WorkTestSupport.h"
+#include "app/LineAssembly.h"
 #include "app/console/ConsoleLink.h"
 #include "app/console/ProgrammingCycle.h"
 #include "app/console/SerialLink.h"
@@ -80,13 +82,7 @@ protected:
 
     // Handles the console's messages until pred holds, in real time, at most ms.
     bool WaitReal(const std::function<bool()>& pred, int ms = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            queue->ProcessPending();
-            if (pred()) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return testwait::WaitReal(pred, ms, [this] { queue->ProcessPending(); });
     }
     // The console waits for the programmer: a load result or an operation result.
     bool WaitingForTheProgrammer() {
@@ -198,6 +194,7 @@ protected:
     // with the run's devices.
     void StartConsole() {
         logic->ReadRunningSettings();
+        app::AssembleLine(*logic, app::ReadLineChoice(settings::ProfileFile()));
         ASSERT_TRUE(logic->SimulatedCard());
         ASSERT_TRUE(logic->BindRemoteControl());
         logic->CreateProgrammerClient();
@@ -544,6 +541,7 @@ protected:
         const TestDialog project = MakeProject("CYC", 1);
 
         logic->ReadRunningSettings();
+        app::AssembleLine(*logic, app::ReadLineChoice(settings::ProfileFile()));
         EXPECT_TRUE(logic->BindRemoteControl());
         logic->CreateProgrammerClient();
         logic->CreateLineController();

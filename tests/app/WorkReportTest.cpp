@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "../records/OwnPostgres.h"
 #include "WorkTestSupport.h"
 #include "records/Statements.h"
 
@@ -352,6 +353,58 @@ TEST_F(WorkReportRunTest, APauseOnALockedDatabaseIsWrittenLater) {
     EXPECT_EQ(Today().pass, 1);
     EXPECT_EQ(Today().times, 9);
     EXPECT_FALSE(logic->WorkReportBehind());
+}
+
+// --- The database server lost in the middle of a run -----------------------------------
+
+// A PostgreSQL server of the test's own, stopped while devices are programmed and started
+// again: the counts stay with the console, the operator is told the work report is
+// behind, and once the server is back the row gets every count, with no restart.
+class WorkReportServerLostTest : public WorkReportRunTest {
+protected:
+    void SetUp() override {
+        ConsoleLogicTest::SetUp();
+        if (!pg.Ready()) GTEST_SKIP() << "no PostgreSQL server could be started (tools/start-postgres.sh)";
+        UseDatabase(pg.connection);
+    }
+    records::test::OwnPostgres pg;
+};
+
+TEST_F(WorkReportServerLostTest, NothingIsLostAndTheRowCatchesUpWhenTheServerIsBack) {
+    LinkWithDevice();
+    ASSERT_EQ(Apply(Dialog()), 1);
+    StartRun();
+    Result(true);
+    Run(30000);
+    ASSERT_EQ(Today().pass, 1);
+
+    ASSERT_TRUE(pg.Stop());
+    Result(true);
+    Result(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    Run(30000);  // the periodic write finds no server
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << "the window waited on the lost server";
+    EXPECT_TRUE(logic->WorkReportBehind());
+    EXPECT_NE(form.notice.find("WORK REPORT BEHIND"), std::string::npos) << form.notice;
+    EXPECT_EQ(form.Count(kBehindLine), 1);
+    EXPECT_EQ(logic->Day().pass, 2) << "the console counts on";
+    EXPECT_EQ(logic->Day().fail, 1);
+    Result(true);
+    line.state = LINE_STOP;
+    EXPECT_FALSE(logic->UpdateWorkReport()) << "a pause while the server is gone";
+    line.state = LINE_RUN;
+    Run(20000);
+    EXPECT_EQ(form.Count(kBehindLine), 1) << "said once, not at every try";
+
+    ASSERT_TRUE(pg.Start());
+    Result(false);
+    Run(15000);  // the next try reaches the server again
+    EXPECT_FALSE(logic->WorkReportBehind()) << form.LogText();
+    EXPECT_EQ(form.notice, "");
+    const ReportRow r = Today();
+    EXPECT_EQ(r.pass, 3);
+    EXPECT_EQ(r.fail, 2);
+    EXPECT_EQ(r.total, 5);
 }
 
 }  // namespace

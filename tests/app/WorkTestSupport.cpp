@@ -8,6 +8,7 @@
 #include "records/Statements.h"
 #include "settings/IniFile.h"
 #include "tools/provision/Provision.h"
+#include "common/MessageData.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,15 @@ void ConsoleLogicTest::UseDatabase() {
     logic->SetQuery(query.get());
 }
 
+void ConsoleLogicTest::UseDatabase(const std::string& serverConnection) {
+    connection = serverConnection;
+    std::string message;
+    query = std::make_unique<records::CQuery>();
+    ASSERT_EQ(query->Connect(connection), 1);
+    ASSERT_EQ(provision::CreateSchema(*query, nullptr, message), provision::Result::Created) << message;
+    logic->SetQuery(query.get());
+}
+
 ReportRow ConsoleLogicTest::Row(const std::string& device, const std::string& eprjFile, const std::string& date) {
     // A connection of its own, as the work report browser would read it.
     records::CQuery q;
@@ -93,8 +103,7 @@ void ConsoleLogicTest::LinkWithDevice(const std::string& device) {
 }
 
 intptr_t ConsoleLogicTest::Apply(const TestDialog& d) {
-    return queue->Send(logic.get(), msg::WMU_WORK_PROJECT, 0,
-                       reinterpret_cast<intptr_t>(static_cast<const programmer::WorkProjectSource*>(&d)));
+    return queue->Send(logic.get(), msg::WorkProject(d));
 }
 
 void ConsoleLogicTest::Result(bool pass) {

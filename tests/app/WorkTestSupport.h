@@ -15,7 +15,7 @@
 #include "app/console/ConsoleLogic.h"
 #include "platform/Clock.h"
 #include "platform/UiQueue.h"
-#include "programmer/ui/WorkProjectSource.h"
+#include "programmer/WorkProjectSource.h"
 #include "records/Query.h"
 
 namespace worktest {
@@ -71,6 +71,8 @@ protected:
 
     // The records database: a fresh SQLite file with both tables, connected to the logic.
     void UseDatabase();
+    // The same on a server of the test's choice (an empty schema there gets both tables).
+    void UseDatabase(const std::string& serverConnection);
     // The row of a key, or nullopt-like total -1 when there is none.
     ReportRow Row(const std::string& device, const std::string& eprjFile, const std::string& date);
     int RowCount();

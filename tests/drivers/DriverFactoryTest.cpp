@@ -1,59 +1,39 @@
-// [IO] Driver chooses the backend; nothing configured means the real card.
+// The backend is chosen by its name (the program's assembly reads it from [IO] Driver).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
+#include <string>
 
 #include "drivers/ComediIoDriver.h"
 #include "drivers/SimCard.h"
-#include "settings/IniFile.h"
 
 using namespace drivers;
-namespace fs = std::filesystem;
 
-namespace {
-fs::path IniWith(const std::string& body) {
-    static int n = 0;
-    fs::path p = fs::temp_directory_path() / ("zorv-io-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + ".ini");
-    std::ofstream(p) << body;
-    return p;
-}
-}  // namespace
-
-TEST(DriverFactory, ChoosesTheBackendFromTheIniFile) {
+TEST(DriverFactory, ChoosesTheBackendByItsName) {
     struct Case {
-        const char* ini;
+        const char* name;
         bool sim;
         bool comedi;
-        const char* name;
     } cases[] = {
-        {"", false, true, "comedi"},
-        {"[IO]\r\nDriver=\r\n", false, true, "comedi"},
-        {"[IO]\r\nDriver=comedi\r\n", false, true, "comedi"},
-        {"[io]\r\ndriver=SIM\r\n", true, false, "SIM"},
-        {"[IO]\r\nDriver=sim\r\n", true, false, "sim"},
+        {kDefaultIoDriver, false, true},
+        {"comedi", false, true},
+        {"Comedi", false, true},
+        {"SIM", true, false},
+        {"sim", true, false},
     };
     for (const Case& c : cases) {
-        const fs::path p = IniWith(c.ini);
-        settings::IniFile ini(p.string());
-        auto drv = CreateIoDriver(ini);
-        EXPECT_EQ(dynamic_cast<CSimIoDriver*>(drv.get()) != nullptr, c.sim) << c.ini;
-        EXPECT_EQ(dynamic_cast<CComediIoDriver*>(drv.get()) != nullptr, c.comedi) << c.ini;
-        EXPECT_EQ(ConfiguredIoDriver(ini), c.name);
-        fs::remove(p);
+        auto drv = CreateIoDriver(c.name);
+        EXPECT_EQ(dynamic_cast<CSimIoDriver*>(drv.get()) != nullptr, c.sim) << c.name;
+        EXPECT_EQ(dynamic_cast<CComediIoDriver*>(drv.get()) != nullptr, c.comedi) << c.name;
+        EXPECT_EQ(IsSimulatedIoDriver(c.name), c.sim) << c.name;
     }
 }
 
 TEST(DriverFactory, AnUnknownValueFailsTheSearchWithItsName) {
-    const fs::path p = IniWith("[IO]\r\nDriver=advantech\r\n");
-    settings::IniFile ini(p.string());
-    auto drv = CreateIoDriver(ini);
+    auto drv = CreateIoDriver("advantech");
     int16_t n = 0;
     const int32_t rc = drv->DRV_DeviceGetNumOfList(&n);
     ASSERT_NE(rc, 0);
     char text[kErrorTextSize];
     drv->DRV_GetErrorMessage(rc, text, sizeof text);
     EXPECT_NE(std::string(text).find("\"advantech\""), std::string::npos) << text;
-    fs::remove(p);
 }

@@ -5,12 +5,10 @@
 namespace linetest {
 namespace {
 
+// What the posted calls are queued for: a call still queued when it goes is dropped.
 class CallTarget : public platform::MessageTarget {
 public:
-    intptr_t OnMessage(const platform::Message& m) override {
-        (*reinterpret_cast<std::function<void()>*>(m.lParam))();
-        return 0;
-    }
+    intptr_t OnMessage(const platform::Message&) override { return 0; }
 };
 
 }  // namespace
@@ -39,7 +37,9 @@ void LineFixture::TearDown() {
 void LineFixture::Create() {
     auto p = std::make_unique<CRecordingPlayer>();
     player = p.get();
-    liner = std::make_unique<CLiner>(host, std::make_unique<drivers::CSimIoDriver>(devices), std::move(p));
+    auto d = std::make_unique<drivers::CSimIoDriver>(devices);
+    driver = d.get();
+    liner = std::make_unique<CLiner>(host, std::move(d), std::move(p));
     liner->SetProgramFolder(dir.string());
     liner->SetSequencerFactories(
         [this] {
@@ -59,11 +59,10 @@ void LineFixture::Create() {
 void LineFixture::OnUiTimed(const std::function<void()>& fn, int64_t maxMs) {
     std::atomic<bool> done{false};
     CallTarget target;
-    std::function<void()> call = [&] {
+    ui->Queue().PostCall(&target, [&] {
         fn();
         done = true;
-    };
-    ui->Queue().Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    });
     ASSERT_TRUE(clock->AdvanceUntil([&] { return done.load(); }, maxMs)) << "UI call did not return";
 }
 

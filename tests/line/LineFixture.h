@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../LineHostFakes.h"
 #include "common/Messages.h"
 #include "drivers/SimCard.h"
 #include "egest/Egest.h"
@@ -34,19 +35,6 @@ public:
         uintptr_t w;
         intptr_t l;
         uint32_t atMs;
-    };
-
-    class Target : public platform::MessageTarget {
-    public:
-        Target(CRecordingHost& h, std::string name) : host_(h), name_(std::move(name)) {}
-        intptr_t OnMessage(const platform::Message& m) override {
-            host_.Record(name_, m);
-            return 0;
-        }
-
-    private:
-        CRecordingHost& host_;
-        std::string name_;
     };
 
     platform::MessageTarget* MessageTarget() override { return &console_; }
@@ -127,26 +115,19 @@ private:
     settings::TimingSettings timings;
     std::vector<Msg> msgs_;
     std::vector<std::pair<std::string, LogKind>> log_;
-    Target console_{*this, "console"};
-    Target emergency_{*this, "emergency"};
+    // Each records what it gets under its name.
+    linefakes::FnTarget console_{[this](const platform::Message& m) {
+        Record("console", m);
+        return intptr_t{0};
+    }};
+    linefakes::FnTarget emergency_{[this](const platform::Message& m) {
+        Record("emergency", m);
+        return intptr_t{0};
+    }};
 };
 
 // Keeps what would have been played.
-class CRecordingPlayer : public CVoicePlayer {
-public:
-    void Play(const std::string& path) override {
-        std::lock_guard<std::mutex> lk(m_);
-        played_.push_back(path);
-    }
-    std::vector<std::string> Played() const {
-        std::lock_guard<std::mutex> lk(m_);
-        return played_;
-    }
-
-private:
-    mutable std::mutex m_;
-    std::vector<std::string> played_;
-};
+using CRecordingPlayer = linefakes::RecordingPlayer;
 
 // A sequencer whose steps the test writes as functions (run on the worker thread).
 template <class Base>
@@ -239,6 +220,7 @@ protected:
     std::unique_ptr<platform::PlainUiThread> ui;
     drivers::SimCard card;
     std::vector<drivers::CSimIoDriver::Device> devices{{drivers::kSimCardName, &card}};
+    drivers::CSimIoDriver* driver = nullptr;  // the line controller's, for its faults
     CRecordingHost host;
     CRecordingPlayer* player = nullptr;
     std::unique_ptr<CLiner> liner;

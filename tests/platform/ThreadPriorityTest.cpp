@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,25 @@ struct LimitCase {
 
 class ThreadPriority : public ::testing::TestWithParam<LimitCase> {};
 
+// Starts a "highest" thread and checks what it reports and what the kernel says of the
+// running thread: SCHED_FIFO at the requested priority when granted, else normal.
+// 0 when all holds, else the number of the first failed check.
+int StartHighest(bool granted) {
+    int policy = -1;
+    sched_param sp{};
+    platform::Thread t;
+    t.Start([&] { pthread_getschedparam(pthread_self(), &policy, &sp); }, platform::Priority::Highest, "scan");
+    const bool got = t.GotHighPriority();  // no wait: Start has the answer
+    const int error = t.PriorityError();
+    t.Join();
+    if (got != granted) return 2;
+    if (!granted && error != EPERM) return 3;
+    if (granted && error != 0) return 4;
+    if (policy != (granted ? SCHED_FIFO : SCHED_OTHER)) return 5;
+    if (sp.sched_priority != (granted ? platform::Thread::HighPriorityValue() : 0)) return 6;
+    return 0;
+}
+
 [[noreturn]] void StartUnder(rlim_t limit, bool granted) {
     if (geteuid() == 0) {
         const rlimit r{limit, limit};
@@ -40,15 +61,7 @@ class ThreadPriority : public ::testing::TestWithParam<LimitCase> {};
         soft.rlim_cur = limit;
         if (setrlimit(RLIMIT_RTPRIO, &soft) != 0) std::_Exit(9);
     }
-    platform::Thread t;
-    t.Start([] {}, platform::Priority::Highest, "scan");
-    const bool got = t.GotHighPriority();  // no wait: Start has the answer
-    const int error = t.PriorityError();
-    t.Join();
-    if (got != granted) std::_Exit(2);
-    if (!granted && error != EPERM) std::_Exit(3);
-    if (granted && error != 0) std::_Exit(4);
-    std::_Exit(0);
+    std::_Exit(StartHighest(granted));
 }
 
 // Whether this process may set the limit (raising it needs CAP_SYS_RESOURCE, which a
@@ -72,6 +85,16 @@ TEST_P(ThreadPriority, FollowsTheRtprioLimit) {
     const rlim_t limit = static_cast<rlim_t>(std::max(0, want + GetParam().limitFromRequest));
     if (!MaySetLimit(limit)) GTEST_SKIP() << "this process may not set its rtprio limit to " << limit;
     EXPECT_EXIT(StartUnder(limit, GetParam().granted), ::testing::ExitedWithCode(0), "");
+}
+
+// The superuser (CI runs the tests as root) needs no limit: CAP_SYS_NICE grants real time
+// whatever RLIMIT_RTPRIO says. Runs everywhere: an ordinary account checks its own limit.
+TEST(ThreadPriorityAsIs, TheSuperuserGetsRealTimeWithoutAnyLimit) {
+    rlimit rt{};
+    getrlimit(RLIMIT_RTPRIO, &rt);
+    const bool byLimit =
+        rt.rlim_cur == RLIM_INFINITY || rt.rlim_cur >= static_cast<rlim_t>(platform::Thread::HighPriorityValue());
+    EXPECT_EQ(StartHighest(geteuid() == 0 || byLimit), 0) << "uid " << geteuid() << ", rtprio limit " << rt.rlim_cur;
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ThreadPriority,

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../RealWait.h"
 #include "FreePort.h"
 #include "common/Messages.h"
 #include "platform/Clock.h"
@@ -39,14 +40,7 @@ namespace progtest {
 using ::FreePort;
 
 // Waits for an outside state (socket, other process) with a real-time bound.
-inline bool WaitUntil(const std::function<bool()>& pred, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+inline bool WaitUntil(const std::function<bool()>& pred, int ms = 5000) { return testwait::WaitReal(pred, ms); }
 
 class TempWorkspace {
 public:

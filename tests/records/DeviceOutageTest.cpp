@@ -1,8 +1,10 @@
-// The device table on a PostgreSQL server that goes down for an hour: the journal goes on
-// taking a device every two seconds, the forwarder tries again now and then (a wait that
-// doubles up to a minute, on the simulated clock), and when the server is back every
-// record arrives, once. The server is one of this test's own (tools/start-postgres.sh),
-// stopped and started again with pg_ctl, so the suite's shared server is not touched.
+// A PostgreSQL server lost under the records code. The device table on a server that goes
+// down for an hour: the journal goes on taking a device every two seconds, the forwarder
+// tries again now and then (a wait that doubles up to a minute, on the simulated clock),
+// and when the server is back every record arrives, once. The console's one connection
+// comes back by itself at the next statement. The server is one of the test's own
+// (OwnPostgres.h), stopped and started again with pg_ctl, so the suite's shared server is
+// not touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,61 +19,10 @@
 #include "records/DeviceTable.h"
 #include "records/Query.h"
 #include "tools/provision/Provision.h"
+#include "OwnPostgres.h"
 
 namespace records::test {
 namespace {
-
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string Quoted(const std::string& exports, const std::string& name) {
-    const std::string key = "export " + name + "='";
-    const size_t at = exports.find(key);
-    if (at == std::string::npos) return {};
-    const size_t from = at + key.size();
-    return exports.substr(from, exports.find('\'', from) - from);
-}
-
-class OwnPostgres {
-public:
-    OwnPostgres() {
-        const std::string exports =
-            Run("env -u ZORV_PG_DIR -u ZORV_PG_PORT bash '" ZORV_SOURCE "/tools/start-postgres.sh' 2>/dev/null");
-        connection = Quoted(exports, "ZORV_TEST_PG");
-        dir = Quoted(exports, "ZORV_PG_DIR");
-        std::ifstream port(dir + "/port");
-        port >> port_;
-        struct stat st {};
-        if (::stat((dir + "/data").c_str(), &st) == 0 && getuid() == 0 && st.st_uid != 0)
-            runAs_ = "runuser -u \"$(stat -c %U '" + dir + "/data')\" -- ";
-    }
-    ~OwnPostgres() {
-        if (!dir.empty()) Run("ZORV_PG_DIR='" + dir + "' bash '" ZORV_SOURCE "/tools/stop-postgres.sh' 2>/dev/null");
-    }
-    bool Ready() const { return !connection.empty() && port_ > 0; }
-    bool Stop() { return PgCtl("-m fast -w -t 30 stop"); }
-    bool Start() {
-        return PgCtl("-l '" + dir + "/server.log' -w -t 30 -o '-c listen_addresses=127.0.0.1 -c port=" +
-                     std::to_string(port_) + " -c unix_socket_directories=" + dir + " -c fsync=off' start");
-    }
-    std::string connection, dir;
-
-private:
-    bool PgCtl(const std::string& args) {
-        return std::system(("cd /tmp && " + runAs_ + "/usr/lib/postgresql/15/bin/pg_ctl -D '" + dir + "/data' " + args +
-                            " >/dev/null 2>&1")
-                               .c_str()) == 0;
-    }
-    int port_ = 0;
-    std::string runAs_;
-};
 
 journal::DeviceRecord Device(int n) {
     journal::DeviceRecord r;
@@ -156,6 +107,40 @@ TEST(DeviceTableOutage, AServerDownForAnHourCostsNothingAndGetsEveryRecordOnce) 
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0].rfind("ERR > Device table: the records database does not take the devices", 0), 0u) << notices[0];
     EXPECT_EQ(notices[1], "LOG > Device table: the records database takes the devices again.\r\n");
+}
+
+}  // namespace
+}  // namespace records::test
+
+namespace records::test {
+namespace {
+
+// The console's one connection when its server restarts under it: the statements fail
+// while the server is gone (the connection is marked lost), and the first statement after
+// the server is back connects anew and runs, on the same CQuery, with no restart.
+TEST(ServerRestart, TheConnectionIsMadeAgainAtTheNextStatement) {
+    OwnPostgres pg;
+    if (!pg.Ready()) GTEST_SKIP() << "no PostgreSQL server could be started (tools/start-postgres.sh)";
+    CQuery q;
+    ASSERT_EQ(q.Connect(pg.connection), 1);
+    ASSERT_EQ(q.Execute("CREATE TABLE kept (n INTEGER)"), 1);
+    ASSERT_EQ(q.Execute("INSERT INTO kept (n) VALUES (?)", {SqlValue(1)}), 1);
+    EXPECT_FALSE(q.LinkLost());
+
+    ASSERT_TRUE(pg.Stop());
+    EXPECT_EQ(q.Execute("INSERT INTO kept (n) VALUES (?)", {SqlValue(2)}), 0);
+    EXPECT_TRUE(q.LinkLost());
+    EXPECT_EQ(q.Execute("SELECT count(*) AS c FROM kept"), 0) << "still gone: the new connection fails too";
+    EXPECT_TRUE(q.LinkLost());
+
+    ASSERT_TRUE(pg.Start());
+    ASSERT_EQ(q.Execute("INSERT INTO kept (n) VALUES (?)", {SqlValue(3)}), 1);
+    EXPECT_FALSE(q.LinkLost());
+    ASSERT_EQ(q.Execute("SELECT count(*) AS c, sum(n) AS s FROM kept"), 1);
+    ASSERT_NE(q.Fetch(), CQuery::kNoData);
+    EXPECT_EQ(q.GetInt("c"), 2);
+    EXPECT_EQ(q.GetInt("s"), 4);
+    q.CloseStatement();
 }
 
 }  // namespace

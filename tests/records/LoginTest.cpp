@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
+#include "ConnectedDatabase.h"
 #include "TestDatabase.h"
 #include "common/DailyLog.h"
 #include "records/Login.h"
@@ -41,29 +42,23 @@ TEST(Password, HashAndCheck) {
     }
 }
 
-class LoginTest : public ::testing::TestWithParam<Engine> {
+class LoginTest : public ConnectedDatabaseTest {
 protected:
     void SetUp() override {
-        ZORV_REQUIRE(db_);
-        q_.SetNotifyWindow(&log_);
-        ASSERT_EQ(q_.Connect(db_.ConnectionString()), 1);
-        dailylog::SetBaseFolder(db_.Folder());
+        ConnectedDatabaseTest::SetUp();
+        if (!Ready()) return;
         ASSERT_TRUE(InsertMember(q_, MemberRow{"kim", HashPassword("Kim-Pw1"), "Kim Minsu", std::nullopt, 0}));
         ASSERT_TRUE(InsertMember(q_, MemberRow{"old", std::string("Plain9"), "Old Row", std::string("12"), 2}));
         ASSERT_TRUE(InsertMember(q_, MemberRow{"nopass", std::nullopt, "No Pass", std::nullopt, 0}));
     }
-    void TearDown() override { dailylog::SetBaseFolder("."); }
 
     LoginResult Try(const std::string& id, const std::string& pw, CQuery* q) {
         member_ = LoggedMember{};
         return TryLogin(q, ini_, id, pw, member_);
     }
 
-    TestDatabase db_{GetParam()};
     settings::IniFile ini_{db_.Folder() + "/ZorvCons.ini"};
-    LogCapture log_;
     TraceCapture trace_;
-    CQuery q_;
     LoggedMember member_;
 };
 

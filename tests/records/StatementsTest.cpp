@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "LogCapture.h"
+#include "ConnectedDatabase.h"
 #include "TestDatabase.h"
 #include "common/DailyLog.h"
 #include "records/Password.h"
@@ -29,15 +30,8 @@ WorkReportKey Key(const std::string& device, const std::string& file = "P.eprj",
     return {device, file, date};
 }
 
-class StatementsTest : public ::testing::TestWithParam<Engine> {
+class StatementsTest : public ConnectedDatabaseTest {
 protected:
-    void SetUp() override {
-        ZORV_REQUIRE(db_);
-        q_.SetNotifyWindow(&log_);
-        ASSERT_EQ(q_.Connect(db_.ConnectionString()), 1);
-        dailylog::SetBaseFolder(db_.Folder());
-    }
-    void TearDown() override { dailylog::SetBaseFolder("."); }
 
     void AddReport(const WorkReportKey& key, int32_t pass, int32_t fail, const std::string& worker = "Kim") {
         ASSERT_TRUE(InsertWorkReport(q_, key, "1A2B3C4D", worker, 1234));
@@ -52,9 +46,6 @@ protected:
         return out;
     }
 
-    TestDatabase db_{GetParam()};
-    LogCapture log_;
-    CQuery q_;
 };
 
 // ---- member --------------------------------------------------------------------------
@@ -277,13 +268,12 @@ TEST_P(StatementsTest, SearchOrderAscendingAndDescending) {
 
 // ---- refused statements and the data log ---------------------------------------------
 
-class RefusedStatementsTest : public ::testing::TestWithParam<Engine> {
+class RefusedStatementsTest : public ConnectedDatabaseTest {
 protected:
+    RefusedStatementsTest() : ConnectedDatabaseTest(/*withTables=*/false) {}
     void SetUp() override {
-        ZORV_REQUIRE(db_);
-        q_.SetNotifyWindow(&log_);
-        ASSERT_EQ(q_.Connect(db_.ConnectionString()), 1);
-        dailylog::SetBaseFolder(db_.Folder());
+        ConnectedDatabaseTest::SetUp();
+        if (!Ready()) return;
         std::tm day{};
         day.tm_year = 2005 - 1900;
         day.tm_mon = 2;
@@ -292,7 +282,7 @@ protected:
     }
     void TearDown() override {
         dailylog::SetDateOverride(nullptr);
-        dailylog::SetBaseFolder(".");
+        ConnectedDatabaseTest::TearDown();
     }
     std::string DataLog(const std::string& tag) const {
         std::ifstream in(db_.Folder() + "/data/" + tag + "-2005-03-14.txt", std::ios::binary);
@@ -301,9 +291,6 @@ protected:
         return ss.str();
     }
 
-    TestDatabase db_{GetParam(), /*withTables=*/false};
-    LogCapture log_;
-    CQuery q_;
 };
 
 TEST_P(RefusedStatementsTest, LoggedUnderTheirTableTag) {

@@ -25,6 +25,7 @@
 
 #include "../SmallTmpfs.h"
 #include "LogCapture.h"
+#include "ConnectedDatabase.h"
 #include "TestDatabase.h"
 #include "WidgetSupport.h"
 #include "common/DailyLog.h"
@@ -61,14 +62,12 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class WorkReportDialogTest : public ::testing::TestWithParam<Engine> {
+class WorkReportDialogTest : public ConnectedDatabaseTest {
 protected:
     void SetUp() override {
         App();
-        ZORV_REQUIRE(db_);
-        dailylog::SetBaseFolder(db_.Folder());
-        q_.SetNotifyWindow(&log_);
-        ASSERT_EQ(q_.Connect(db_.ConnectionString()), 1);
+        ConnectedDatabaseTest::SetUp();
+        if (!Ready()) return;
         for (const StoredRow& s : kStoredRows) {
             const WorkReportKey key{s.device, s.file, s.date};
             ASSERT_TRUE(InsertWorkReport(q_, key, "1A2B3C4D", s.worker, 100));
@@ -82,7 +81,7 @@ protected:
     }
     void TearDown() override {
         ::ui::SetAnswerHook(nullptr);
-        dailylog::SetBaseFolder(".");
+        ConnectedDatabaseTest::TearDown();
     }
 
     template <typename T>
@@ -126,9 +125,6 @@ protected:
         return out;
     }
 
-    TestDatabase db_{GetParam()};
-    LogCapture log_;
-    CQuery q_;
     std::vector<std::string> boxes_;
     ::ui::Answer answer_ = ::ui::Answer::Ok;
 };

@@ -260,14 +260,4 @@ int32_t CConsoleHost::ShownCount(int tubeNumber) const {
     return tubeNumber == 1 || tubeNumber == 2 ? shown_[tubeNumber] : 0;
 }
 
-void CRecordingPlayer::Play(const std::string& path) {
-    std::lock_guard<std::mutex> lk(m_);
-    played_.push_back(path);
-}
-
-std::vector<std::string> CRecordingPlayer::Played() const {
-    std::lock_guard<std::mutex> lk(m_);
-    return played_;
-}
-
 }  // namespace seqtest

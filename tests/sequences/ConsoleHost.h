@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../LineHostFakes.h"
 #include "common/Messages.h"
 #include "common/Types.h"
 #include "line/Liner.h"
@@ -119,14 +120,7 @@ public:
     std::function<void(int32_t result)> onResult;
 
 private:
-    class Target : public platform::MessageTarget {
-    public:
-        explicit Target(std::function<intptr_t(const platform::Message&)> fn) : fn_(std::move(fn)) {}
-        intptr_t OnMessage(const platform::Message& m) override { return fn_(m); }
-
-    private:
-        std::function<intptr_t(const platform::Message&)> fn_;
-    };
+    using Target = linefakes::FnTarget;
     enum Work : uint32_t { kBegin = msg::WM_USER + 0x900, kResult, kLoadAnswer };
 
     intptr_t OnConsole(const platform::Message& m);
@@ -158,14 +152,6 @@ private:
 };
 
 // Keeps the played prompt paths.
-class CRecordingPlayer : public CVoicePlayer {
-public:
-    void Play(const std::string& path) override;
-    std::vector<std::string> Played() const;
-
-private:
-    mutable std::mutex m_;
-    std::vector<std::string> played_;
-};
+using CRecordingPlayer = linefakes::RecordingPlayer;
 
 }  // namespace seqtest

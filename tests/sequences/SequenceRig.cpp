@@ -25,12 +25,10 @@ void CollectTrace(const std::string& text) {
     g_traces.push_back({at, text});
 }
 
+// What the posted calls are queued for: a call still queued when it goes is dropped.
 class CallTarget : public platform::MessageTarget {
 public:
-    intptr_t OnMessage(const platform::Message& m) override {
-        (*reinterpret_cast<std::function<void()>*>(m.lParam))();
-        return 0;
-    }
+    intptr_t OnMessage(const platform::Message&) override { return 0; }
 };
 
 }  // namespace
@@ -95,6 +93,7 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
     // The driver the INI setting [IO] Driver=sim chooses: the default simulated card.
     liner = std::make_unique<CLiner>(host, std::make_unique<drivers::CSimIoDriver>(), std::move(p));
     liner->SetProgramFolder(dir.string());
+    sequences::Install(*liner);
     host.Attach(liner.get(), machine.get());
     if (afterCreate) afterCreate();
 
@@ -102,11 +101,10 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
     std::atomic<bool> done{false};
     int rc = -1;
     CallTarget target;
-    std::function<void()> call = [&] {
+    ui->Queue().PostCall(&target, [&] {
         rc = liner->Open();
         done = true;
-    };
-    ui->Queue().Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    });
     if (!clock->AdvanceUntil([&] { return done.load(); }, 10000)) return fail("Open did not return");
     if (rc != 1) return fail("Open failed");
     OnUi([&] { rc = liner->StartTask(); });

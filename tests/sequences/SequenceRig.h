@@ -14,6 +14,7 @@
 #include "drivers/SimCard.h"
 #include "egest/Egest.h"
 #include "platform/Clock.h"
+#include "sequences/Sequences.h"
 #include "sim/machine/SimCardLink.h"
 #include "supply/Supply.h"
 
@@ -69,8 +70,8 @@ public:
     // the machine's ledger and counters, and the program clock.
     std::string Recording() const;
 
-    CSupply& Supply() { return *liner->Supply(); }
-    CEgest& Egress() { return *liner->Egest(); }
+    CSupply& Supply() { return *sequences::SupplyOf(*liner); }
+    CEgest& Egress() { return *sequences::EgressOf(*liner); }
     machine::MachineSnapshot Snap() const { return machine->Snapshot(); }
 
     platform::SimClock* clock = nullptr;

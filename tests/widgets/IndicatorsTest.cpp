@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "TestApp.h"
@@ -54,6 +56,91 @@ void ExpectLedAt(const QImage& shot, const QImage& cell, QPoint origin) {
 }
 }  // namespace
 
+namespace {
+
+// What the operator sees of an LED, told from the picture alone (not from the sprite
+// sheet the widget draws from): the hue of its lens, how bright it is, and whether its
+// corner shows the form (round) or the bezel (square).
+enum class Hue { Red, Green, Yellow, Blue, Grey };
+
+Hue HueOf(QColor c) {
+    const int r = c.red(), g = c.green(), b = c.blue();
+    if (std::max({r, g, b}) - std::min({r, g, b}) < 24) return Hue::Grey;
+    if (r > 2 * b && g > 2 * b && std::abs(r - g) < std::max(r, g) / 2) return Hue::Yellow;
+    if (r > g && r > b) return Hue::Red;
+    if (g > r && g > b) return Hue::Green;
+    return Hue::Blue;
+}
+
+const char* HueName(Hue h) {
+    static const char* names[] = {"red", "green", "yellow", "blue", "grey"};
+    return names[static_cast<int>(h)];
+}
+
+// The lens is read below and right of its centre, away from the glint at its top left.
+constexpr QPoint kLensPoint(15, 15);
+// Outside a round LED's bezel, inside a square one's.
+constexpr QPoint kCornerPoint(3, 3);
+
+int Brightness(QColor c) { return c.red() + c.green() + c.blue(); }
+
+struct LedLook {
+    int colour, state, shape;
+    Hue hue;
+};
+
+// The LED drawn at origin of the grabbed control shows the given look; the pixels just
+// outside its 24 x 24 square (where the control has them) show the form.
+void ExpectLook(const QImage& shot, QPoint origin, const LedLook& want) {
+    const QColor lens(shot.pixel(origin + kLensPoint));
+    EXPECT_NE(lens, kForm) << "the lens is drawn";
+    EXPECT_EQ(HueOf(lens), want.hue) << "lens " << lens.name().toStdString() << " is " << HueName(HueOf(lens));
+    const QColor corner(shot.pixel(origin + kCornerPoint));
+    if (want.shape == CLed::LED_SQUARE) {
+        EXPECT_NE(corner, kForm) << "a square LED's bezel fills its corner";
+        EXPECT_LT(Brightness(corner), 3 * 160) << "the bezel is dark";
+    } else {
+        EXPECT_EQ(corner, kForm) << "a round LED leaves its corner to the form";
+    }
+    EXPECT_EQ(QColor(shot.pixel(origin)), kForm) << "the cell's own corner is transparent";
+    const QPoint outside[] = {origin + QPoint(-1, 12), origin + QPoint(24, 12), origin + QPoint(12, -1),
+                              origin + QPoint(12, 24)};
+    for (QPoint p : outside)
+        if (shot.rect().contains(p)) EXPECT_EQ(QColor(shot.pixel(p)), kForm) << "at " << p.x() << "," << p.y();
+}
+
+class LedLooks : public ::testing::TestWithParam<LedLook> {};
+
+TEST_P(LedLooks, ShowsTheColourShapeAndStateAsked) {
+    OnForm f;
+    CLed led(f.form.get());
+    led.setGeometry(0, 0, 24, 24);
+    const LedLook& w = GetParam();
+    led.SetLed(w.colour, w.state, w.shape);
+    const QImage shot = f.Grab(led);
+    ExpectLook(shot, QPoint(0, 0), w);
+    if (w.state != CLed::LED_ON) return;
+    // Lit is clearly brighter than dim, for the same colour and shape.
+    led.SetLed(w.colour, CLed::LED_DIM, w.shape);
+    const QImage darker = f.Grab(led);
+    EXPECT_GT(Brightness(QColor(shot.pixel(kLensPoint))), Brightness(QColor(darker.pixel(kLensPoint))) + 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, LedLooks,
+    ::testing::Values(LedLook{CLed::LED_RED, CLed::LED_ON, CLed::LED_ROUND, Hue::Red},
+                      LedLook{CLed::LED_RED, CLed::LED_DIM, CLed::LED_ROUND, Hue::Red},
+                      LedLook{CLed::LED_RED, CLed::LED_OFF, CLed::LED_ROUND, Hue::Grey},
+                      LedLook{CLed::LED_GREEN, CLed::LED_ON, CLed::LED_ROUND, Hue::Green},
+                      LedLook{CLed::LED_GREEN, CLed::LED_DIM, CLed::LED_SQUARE, Hue::Green},
+                      LedLook{CLed::LED_YELLOW, CLed::LED_ON, CLed::LED_ROUND, Hue::Yellow},
+                      LedLook{CLed::LED_YELLOW, CLed::LED_DIM, CLed::LED_SQUARE, Hue::Yellow},
+                      LedLook{CLed::LED_BLUE, CLed::LED_ON, CLed::LED_SQUARE, Hue::Blue},
+                      LedLook{CLed::LED_BLUE, CLed::LED_OFF, CLed::LED_SQUARE, Hue::Grey},
+                      LedLook{CLed::LED_RED, CLed::LED_ON, CLed::LED_SQUARE, Hue::Red}));
+
+}  // namespace
+
 TEST(LedSheet, HasTheCellGridWithTransparentCorners) {
     TestApp();
     const QImage& sheet = CLed::SpriteSheet();
@@ -94,7 +181,9 @@ TEST(Led, ANewLedShowsDimRedRoundCentredInA40By30Control) {
     EXPECT_EQ(led.Colour(), CLed::LED_RED);
     EXPECT_EQ(led.State(), CLed::LED_DIM);
     EXPECT_EQ(led.Shape(), CLed::LED_ROUND);
-    ExpectLedAt(f.Grab(led), CLed::SourceCell(0, 1, 0), QPoint(8, 3));
+    const QImage shot = f.Grab(led);
+    ExpectLedAt(shot, CLed::SourceCell(0, 1, 0), QPoint(8, 3));
+    ExpectLook(shot, QPoint(8, 3), {CLed::LED_RED, CLed::LED_DIM, CLed::LED_ROUND, Hue::Red});
 }
 
 TEST(Led, ASmallControlDrawsAtItsCornerCutByItsEdges) {
@@ -102,7 +191,10 @@ TEST(Led, ASmallControlDrawsAtItsCornerCutByItsEdges) {
     CLed led(f.form.get());
     led.setGeometry(10, 10, 20, 20);
     led.SetLed(CLed::LED_GREEN, CLed::LED_ON, CLed::LED_SQUARE);
-    ExpectLedAt(f.Grab(led), CLed::SourceCell(24, 0, 96), QPoint(0, 0));
+    const QImage shot = f.Grab(led);
+    ExpectLedAt(shot, CLed::SourceCell(24, 0, 96), QPoint(0, 0));
+    // Cut at 20 pixels: the lens point still shows, the square's corner too.
+    ExpectLook(shot, QPoint(0, 0), {CLed::LED_GREEN, CLed::LED_ON, CLed::LED_SQUARE, Hue::Green});
 }
 
 TEST(Led, SetLedPicksRowFromColourAndShapeAndColumnFromState) {
@@ -113,6 +205,7 @@ TEST(Led, SetLedPicksRowFromColourAndShapeAndColumnFromState) {
     const QImage shot = f.Grab(led);
     const QImage sheet = CLed::SpriteSheet();
     ExpectLedAt(shot, sheet.copy(48, 48, 24, 24), QPoint(0, 0));
+    ExpectLook(shot, QPoint(0, 0), {CLed::LED_YELLOW, CLed::LED_OFF, CLed::LED_ROUND, Hue::Grey});
 }
 
 TEST(ColorStatic, PaintsItsBackgroundAndTextColours) {

@@ -19,7 +19,7 @@ bool Stopped(const LineStatus& line) { return (line.State() & LINE_RUN) == 0; }
 
 void ConsoleLogic::CreateLineController() {
     linerHost_ = std::make_unique<CLinerHostImpl>(*this, form_);
-    const bool started = linerHost_->Create(simulatedCard_);
+    const bool started = linerHost_->Create(lineBuilder_);
     SetLineStatus(&linerHost_->Status());
     line_->SetTubeLength(running_.tubeLength);
     if (!started) LogLine("ERR > can not start liner!\r\n");

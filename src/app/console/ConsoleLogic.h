@@ -11,6 +11,7 @@
 #include "app/console/ConsoleForm.h"
 #include "app/console/ConsoleInsight.h"
 #include "app/console/ConsoleJournal.h"
+#include "app/console/LinePlant.h"
 #include "app/console/LineStatus.h"
 #include "app/console/WorkProject.h"
 #include "app/console/WorkReport.h"
@@ -61,11 +62,16 @@ public:
     // One listener of the alarm lines (the shop's live feed); null removes it.
     void SetAlarmListener(ConsoleAlarmListener* listener) { alarmListener_.store(listener); }
 
-    // Running settings, read when the console window is created, and whether the INI
-    // file chose the simulated card ([IO] Driver=sim).
+    // Running settings, read when the console window is created.
     void ReadRunningSettings();
     settings::RunningSettings& Running() { return running_; }
+    // Whether the program's assembly put the simulated card in ([IO] Driver=sim): the
+    // console says so plainly.
+    void SetSimulatedCard(bool simulated) { simulatedCard_ = simulated; }
     bool SimulatedCard() const { return simulatedCard_; }
+    // What builds the line controller (set by the program's assembly before
+    // CreateLineController; without it there is no line controller).
+    void SetLineBuilder(console::LineBuilder build) { lineBuilder_ = std::move(build); }
 
     // The member logged in (filled by the login at window creation).
     records::LoggedMember& Member() { return member_; }
@@ -83,7 +89,8 @@ public:
     bool BindRemoteControl();
     void CreateProgrammerClient();
     // Console window creation, after the running settings: the line controller (and,
-    // with the simulated card, the simulated machine behind it), opened and started.
+    // with the simulated card, the simulated machine behind it) from the line builder,
+    // opened and started.
     void CreateLineController();
     // The console window closes: the line controller's window goes (PACE_TIMER stops,
     // every output off).
@@ -304,6 +311,7 @@ private:
     bool simulatedCard_ = false;
     records::LoggedMember member_;
     NoLineController noLine_;
+    console::LineBuilder lineBuilder_;
     std::unique_ptr<CLinerHostImpl> linerHost_;  // the line controller and its host
     console::ProjectInfo project_;
     console::WorkFileList files_;

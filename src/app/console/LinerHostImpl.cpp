@@ -6,15 +6,10 @@
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
 #include "line/Liner.h"
-#include "settings/Keys.h"
-#include "sim/machine/Machine.h"
-#include "sim/machine/SimCardLink.h"
 
 namespace {
 // A function sent to the user-interface thread (lParam: std::function<void()>*).
 constexpr uint32_t kInvoke = msg::WM_USER + 0x7F4;
-
-constexpr int kMaxInputDevices = 1000;
 }  // namespace
 
 // The line controller as the console sees it. Tubes are numbered 1 (pass) and 2 (fail)
@@ -61,32 +56,28 @@ CLinerHostImpl::CLinerHostImpl(ConsoleLogic& console, ConsoleForm& form)
 
 CLinerHostImpl::~CLinerHostImpl() { Release(); }
 
-bool CLinerHostImpl::Create(bool simulatedCard) {
-    if (simulatedCard) {
-        // The machine stands behind the card before the line controller drives its outputs.
-        machine::MachineConfig config;
-        config.inputDevices = std::clamp(settings::keys::SimInputDevices.Read(), 0, kMaxInputDevices);
-        machine_ = std::make_shared<machine::CMachine>(config);
-        link_ = machine::AttachToSimCard(*machine_);
-    }
-    liner_ = std::make_unique<CLiner>(*this);
-    console_.Insight().AttachLine(*liner_);
-    status_ = std::make_unique<LinerStatus>(*liner_);
-    liner_->Open();
-    return liner_->StartTask() == 1;
+bool CLinerHostImpl::Create(const console::LineBuilder& build) {
+    if (!build) return false;
+    plant_ = build(*this);
+    CLiner* liner = plant_.liner.get();
+    if (!liner) return false;
+    console_.Insight().AttachLine(*liner);
+    status_ = std::make_unique<LinerStatus>(*liner);
+    liner->Open();
+    return liner->StartTask() == 1;
 }
 
 void CLinerHostImpl::DestroyWindow() {
-    if (liner_) liner_->DestroyWindow();
+    if (plant_.liner) plant_.liner->DestroyWindow();
 }
 
 void CLinerHostImpl::Release() {
     closing_.store(true, std::memory_order_release);
-    if (liner_) liner_->SetObserver(nullptr);
+    if (plant_.liner) plant_.liner->SetObserver(nullptr);
     status_.reset();
-    liner_.reset();
-    link_.reset();
-    machine_.reset();  // a machine window may still hold it, detached and frozen
+    plant_.liner.reset();
+    plant_.attachment.reset();
+    plant_.machine.reset();  // a machine window may still hold it, detached and frozen
 }
 
 LineStatus& CLinerHostImpl::Status() {

@@ -1,6 +1,7 @@
 #pragma once
-// The console as the line controller's host: it creates the line controller (and, with
-// the simulated card, the simulated machine behind it), answers what the line controller
+// The console as the line controller's host: it holds the line controller that the
+// program's assembly builds for it (with the simulated machine behind a simulated card),
+// opens and starts it, answers what the line controller
 // asks at Start, and brings the notifications and forwarded calls of the scan and
 // sequencer threads onto the user-interface thread.
 //
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/console/LinePlant.h"
 #include "app/console/LineStatus.h"
 #include "line/LinerHost.h"
 #include "platform/UiQueue.h"
@@ -23,10 +25,6 @@
 class CLiner;
 class ConsoleForm;
 class ConsoleLogic;
-namespace machine {
-class CMachine;
-class CSimCardLink;
-}  // namespace machine
 
 class CLinerHostImpl : public CLinerHost {
 public:
@@ -35,19 +33,19 @@ public:
     CLinerHostImpl(const CLinerHostImpl&) = delete;
     CLinerHostImpl& operator=(const CLinerHostImpl&) = delete;
 
-    // On the user-interface thread: with the simulated card the machine is built and
-    // attached first, then the line controller is created, opened and started. Returns
-    // StartTask's result (Open's is not acted on).
-    bool Create(bool simulatedCard);
+    // On the user-interface thread: the line controller is built (the machine behind a
+    // simulated card first), opened and started. Returns StartTask's result (Open's is not
+    // acted on); false also when nothing could be built.
+    bool Create(const console::LineBuilder& build);
     // The console window closes: PACE_TIMER stops and every output goes off.
     void DestroyWindow();
     // Stops the line controller (threads, timers, card), then detaches the machine.
     void Release();
 
-    CLiner* Liner() { return liner_.get(); }
+    CLiner* Liner() { return plant_.liner.get(); }
     // The line controller as the console sees it (NoLineController-like before Create).
     LineStatus& Status();
-    const std::shared_ptr<machine::CMachine>& Machine() const { return machine_; }
+    const std::shared_ptr<machine::CMachine>& Machine() const { return plant_.machine; }
 
     // CLinerHost
     platform::MessageTarget* MessageTarget() override { return &toConsole_; }
@@ -98,8 +96,6 @@ private:
     Relay toEmergency_;
     Invoker invoker_;
     NoLineController noLine_;
-    std::shared_ptr<machine::CMachine> machine_;
-    std::unique_ptr<machine::CSimCardLink> link_;
-    std::unique_ptr<CLiner> liner_;
+    console::LinePlant plant_;
     std::unique_ptr<LinerStatus> status_;
 };

@@ -5,9 +5,7 @@
 
 namespace console {
 
-std::unique_ptr<ShopFeed> ShopFeed::Create(ConsoleLogic& console) {
-    // The records' handler name, so that topics and uids name the same handler.
-    fleet::MqttSettings settings = fleet::ReadMqttSettings(console.Journal().Handler());
+std::unique_ptr<ShopFeed> ShopFeed::Create(ConsoleLogic& console, fleet::MqttSettings settings) {
     if (!settings.enabled) return nullptr;
     std::string bad;
     if (!fleet::TopicPrefixValid(settings.topicPrefix, bad)) {

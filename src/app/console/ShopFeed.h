@@ -1,6 +1,6 @@
 #pragma once
 // The console's live feed to the shop's MQTT broker ([MQTT] in the INI file): made where
-// the program is assembled, it reads the section once, starts the publisher (a thread of
+// the program is assembled, which reads the section once, it starts the publisher (a thread of
 // its own) and hands it what the console shows: the state with its counts and figures
 // (looked at every kRefreshMs on the user-interface thread and passed on when it has
 // changed), every alarm line, and the device records of the journal. Nothing here waits
@@ -22,10 +22,11 @@ public:
     static constexpr uint32_t kRefreshMs = 500;
     static constexpr uint32_t kRefreshTimer = 0x5F01;  // the feed's own window timer
 
-    // Null when [MQTT] names no broker, or when the password file is refused (logged:
-    // the feed then stays off rather than connecting without the password). The records
-    // come from the console's journal (opened before); without one none are published.
-    static std::unique_ptr<ShopFeed> Create(ConsoleLogic& console);
+    // Null when [MQTT] names no broker (settings, read for the journal's handler name), or
+    // when the topic prefix or the password file is refused (logged: the feed then stays
+    // off rather than connecting without the password). The records come from the
+    // console's journal (opened before); without one none are published.
+    static std::unique_ptr<ShopFeed> Create(ConsoleLogic& console, fleet::MqttSettings settings);
     ShopFeed(ConsoleLogic& console, fleet::MqttSettings settings, std::string password,
              journal::RecordSource* records);
     ~ShopFeed() override;  // ends the feed: "offline", then the connection

@@ -11,7 +11,7 @@
 
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "records/Query.h"
 #include "settings/Keys.h"
 #include "settings/SafeFile.h"

@@ -1,5 +1,6 @@
 #include "programmer/ui/ButtonArt.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -15,11 +16,11 @@ struct Look {
 
 Look LookOf(ButtonPicture picture) {
     switch (picture) {
-        case ButtonPicture::Apply: return {"APPLY", QColor(226, 226, 226), QColor(190, 190, 190), QColor(128, 128, 128)};
-        case ButtonPicture::Applied: return {"APPLIED", QColor(120, 210, 120), QColor(30, 140, 50), QColor(255, 255, 255)};
-        case ButtonPicture::Delete: return {"DELETE", QColor(240, 130, 120), QColor(170, 30, 30), QColor(255, 255, 255)};
-        case ButtonPicture::Close: return {"CLOSE", QColor(140, 170, 230), QColor(40, 70, 150), QColor(255, 255, 255)};
-        case ButtonPicture::Update: return {"UPDATE", QColor(250, 200, 110), QColor(200, 120, 20), QColor(255, 255, 255)};
+        case ButtonPicture::Apply: return {QT_TRANSLATE_NOOP("ButtonArt", "APPLY"), QColor(226, 226, 226), QColor(190, 190, 190), QColor(128, 128, 128)};
+        case ButtonPicture::Applied: return {QT_TRANSLATE_NOOP("ButtonArt", "APPLIED"), QColor(120, 210, 120), QColor(30, 140, 50), QColor(255, 255, 255)};
+        case ButtonPicture::Delete: return {QT_TRANSLATE_NOOP("ButtonArt", "DELETE"), QColor(240, 130, 120), QColor(170, 30, 30), QColor(255, 255, 255)};
+        case ButtonPicture::Close: return {QT_TRANSLATE_NOOP("ButtonArt", "CLOSE"), QColor(140, 170, 230), QColor(40, 70, 150), QColor(255, 255, 255)};
+        case ButtonPicture::Update: return {QT_TRANSLATE_NOOP("ButtonArt", "UPDATE"), QColor(250, 200, 110), QColor(200, 120, 20), QColor(255, 255, 255)};
     }
     return {"", Qt::white, Qt::white, Qt::black};
 }
@@ -49,11 +50,13 @@ QPixmap DrawButtonPicture(ButtonPicture picture) {
         p.drawPath(path);
     }
     QFont f("DejaVu Sans", 9, QFont::Bold);
+    f.setFamilies({"DejaVu Sans", "NanumGothic", "Noto Sans CJK KR"});
     p.setFont(f);
     p.setPen(look.ink);
     const QRectF textBox = picture == ButtonPicture::Applied ? QRectF(20, 0, pm.width() - 22, pm.height())
                                                              : QRectF(0, 0, pm.width(), pm.height());
-    p.drawText(textBox, Qt::AlignCenter, look.word);
+    // The word in the operator's language.
+    p.drawText(textBox, Qt::AlignCenter, QCoreApplication::translate("ButtonArt", look.word));
     return pm;
 }
 

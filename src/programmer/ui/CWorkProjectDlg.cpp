@@ -20,9 +20,10 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "common/Types.h"
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "programmer/ui/WorkProjectRules.h"
 #include "settings/Keys.h"
 #include "widgets/Accessible.h"
@@ -104,11 +105,11 @@ void CWorkProjectDlg::BuildControls() {
     const struct {
         const char* title;
         Qt::Alignment align;
-    } columns[] = {{"eProject", Qt::AlignLeft | Qt::AlignVCenter},
-                   {"Size", Qt::AlignRight | Qt::AlignVCenter},
-                   {"Date", Qt::AlignCenter}};
+    } columns[] = {{QT_TR_NOOP("eProject"), Qt::AlignLeft | Qt::AlignVCenter},
+                   {QT_TR_NOOP("Size"), Qt::AlignRight | Qt::AlignVCenter},
+                   {QT_TR_NOOP("Date"), Qt::AlignCenter}};
     for (int c = 0; c < 3; ++c) {
-        auto* head = new QTableWidgetItem(columns[c].title);
+        auto* head = new QTableWidgetItem(tr(columns[c].title));
         head->setTextAlignment(columns[c].align);
         list_->setHorizontalHeaderItem(c, head);
     }
@@ -136,19 +137,19 @@ void CWorkProjectDlg::BuildControls() {
     auto pictureButton = [this](const char* name, const char* text, const char* shortcut) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
-        ::ui::NameAs(b, text);
-        b->setToolTip(::ui::PlainText(text));
+        ::ui::NameAs(b, tr(text));
+        b->setToolTip(::ui::PlainText(tr(text)));
         b->setShortcut(QKeySequence(shortcut));
         b->setIconSize(QSize(96, 30));
         b->setFixedSize(104, 38);
         return b;
     };
-    apply_ = pictureButton("apply", "&Apply", "Alt+A");
+    apply_ = pictureButton("apply", QT_TR_NOOP("&Apply"), "Alt+A");
     apply_->setDefault(true);  // control 1: Enter applies, as the dialog's OK would
-    delete_ = pictureButton("delete", "&Delete", "Alt+D");
+    delete_ = pictureButton("delete", QT_TR_NOOP("&Delete"), "Alt+D");
     delete_->setAutoDefault(false);
     delete_->setIcon(DrawButtonPicture(ButtonPicture::Delete));
-    close_ = pictureButton("close", "&Close", "Alt+C");
+    close_ = pictureButton("close", QT_TR_NOOP("&Close"), "Alt+C");
     close_->setAutoDefault(false);
     close_->setIcon(DrawButtonPicture(ButtonPicture::Close));
 
@@ -393,8 +394,7 @@ void CWorkProjectDlg::ApplyWorkProjects() {
 
     platform::UiQueue* q = platform::UiQueue::Current();
     if (!console_ || !q) return;
-    const intptr_t answer = q->Send(console_, msg::WMU_WORK_PROJECT, 0,
-                                    reinterpret_cast<intptr_t>(static_cast<const WorkProjectSource*>(this)));
+    const intptr_t answer = q->Send(console_, msg::WorkProject(*this));
     SetApplyPicture(answer != 0 ? ButtonPicture::Applied : ButtonPicture::Apply);
 }
 
@@ -440,7 +440,7 @@ void CWorkProjectDlg::done(int result) {
 
 void CWorkProjectDlg::LogError(const std::string& text) {
     platform::UiQueue* q = platform::UiQueue::Current();
-    if (console_ && q) q->Send(console_, msg::WMU_LOG_LINE, LOG_ERROR, reinterpret_cast<intptr_t>(text.c_str()));
+    if (console_ && q) q->Send(console_, msg::LogLine(LOG_ERROR, text.c_str()));
 }
 
 std::string CWorkProjectDlg::GetFolder() const { return Utf8(folder_->text()); }

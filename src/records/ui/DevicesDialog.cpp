@@ -62,7 +62,7 @@ DevicesDialog::DevicesDialog(CQuery& query, QWidget* parent) : QDialog(parent), 
     what_->setObjectName("devicesWhat");
     list_ = new QTableWidget(0, kColumns, this);
     list_->setObjectName("deviceList");
-    list_->setAccessibleName("Devices");
+    list_->setAccessibleName(tr("Devices"));
     for (int c = 0; c < kColumns; ++c) list_->setHorizontalHeaderItem(c, new QTableWidgetItem(kHeadings[c]));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -149,12 +149,12 @@ void DevicesDialog::Fill(const std::vector<journal::DeviceRecord>& rows, const Q
         if (r.result == "pass") ++pass;
         else if (r.result == "fail") ++fail;
     }
-    what_->setText(what + QString("  \u2014  %1 devices, %2 passed, %3 failed").arg(rows.size()).arg(pass).arg(fail));
+    what_->setText(what + tr("  \u2014  %1 devices, %2 passed, %3 failed").arg(rows.size()).arg(pass).arg(fail));
     csv_->setEnabled(!rows.empty());
 }
 
 void DevicesDialog::OnSaveCsv() {
-    QFileDialog files(this, "Save CSV", QString(), "CSV, UTF-8 (*.csv);;All files (*.*)");
+    QFileDialog files(this, tr("Save CSV"), QString(), tr("CSV, UTF-8 (*.csv);;All files (*.*)"));
     files.setAcceptMode(QFileDialog::AcceptSave);
     files.setFileMode(QFileDialog::AnyFile);
     files.setDefaultSuffix("csv");
@@ -163,10 +163,14 @@ void DevicesDialog::OnSaveCsv() {
     errno = 0;
     if (settings::ReplaceFile(path, DevicesCsv(rows_), 0644)) return;
     const int error = errno;
-    ::ui::ShowMessage(this,
-                      "The devices could not be saved to\n" + path + "\n\n" +
-                          (error ? std::strerror(error) : "The file could not be written."),
-                      QT_TRANSLATE_NOOP("MessageBox", "Save CSV"), ::ui::Icon::Exclamation);
+    if (error)
+        ::ui::ShowMessageOf(this, QT_TRANSLATE_NOOP("MessageBox", "The devices could not be saved to\n%1\n\n%2"),
+                            {path, std::strerror(error)}, QT_TRANSLATE_NOOP("MessageBox", "Save CSV"),
+                            ::ui::Icon::Exclamation);
+    else
+        ::ui::ShowMessageOf(this,
+                            QT_TRANSLATE_NOOP("MessageBox", "The devices could not be saved to\n%1\n\nThe file could not be written."),
+                            {path}, QT_TRANSLATE_NOOP("MessageBox", "Save CSV"), ::ui::Icon::Exclamation);
 }
 
 }  // namespace records::ui

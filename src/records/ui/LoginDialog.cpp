@@ -72,9 +72,9 @@ LoginDialog::~LoginDialog() { ::ui::WipeEdit(*pass_); }
 
 QString LoginDialog::NoteText() const {
     switch (mark_) {
-        case LoginResult::UnknownId: return QString("Member ID : %1 \n > The ID is unregistered.").arg(failedId_);
-        case LoginResult::WrongPassword: return QString("Member ID : %1 \n > Invalid password.").arg(failedId_);
-        default: return "Input id and password";
+        case LoginResult::UnknownId: return tr("Member ID : %1 \n > The ID is unregistered.").arg(failedId_);
+        case LoginResult::WrongPassword: return tr("Member ID : %1 \n > Invalid password.").arg(failedId_);
+        default: return tr("Input id and password");
     }
 }
 

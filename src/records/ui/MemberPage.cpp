@@ -25,10 +25,11 @@ namespace records::ui {
 
 namespace {
 
-const char* const kRequired = "Enter required item(s)!         \n\n";
-const char* const kNoPassword = "The password is not input         \n\n";
-const char* const kSameId = "The same ID is registered         \n\n";
-const char* const kSameIdAlready = "The same ID is registered already. Please try again.         \n\n";
+const char* const kRequired = QT_TRANSLATE_NOOP("MessageBox", "Enter required item(s)!         \n\n");
+const char* const kNoPassword = QT_TRANSLATE_NOOP("MessageBox", "The password is not input         \n\n");
+const char* const kSameId = QT_TRANSLATE_NOOP("MessageBox", "The same ID is registered         \n\n");
+const char* const kSameIdAlready =
+    QT_TRANSLATE_NOOP("MessageBox", "The same ID is registered already. Please try again.         \n\n");
 const char* const kModifyAsk = QT_TRANSLATE_NOOP("MessageBox", "Would you modify the selected member?         \n\n");
 const char* const kDeleteAsk = QT_TRANSLATE_NOOP("MessageBox", "Selected member be deleted forever         \n\nContinue?\n\n");
 const char* const kDeleteNone = QT_TRANSLATE_NOOP("MessageBox", "Please press the button after \n\nchecked the items to delete.         \n\n");
@@ -51,7 +52,7 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
     auto* listFrame = new QGroupBox(tr("List"), this);
     list_ = new QTableWidget(0, 3, listFrame);
     list_->setObjectName("memberList");
-    list_->setHorizontalHeaderLabels({"ID", "Name", "Level"});
+    list_->setHorizontalHeaderLabels({tr("ID"), tr("Name"), tr("Level")});
     list_->horizontalHeaderItem(kIdColumn)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list_->horizontalHeaderItem(kNameColumn)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list_->horizontalHeaderItem(kLevelColumn)->setTextAlignment(Qt::AlignCenter);
@@ -73,28 +74,29 @@ MemberPage::MemberPage(CQuery& query, QWidget* parent) : QWidget(parent), query_
     number_ = MakeEdit("numberEdit", kNumberChars, false, this);
     level_ = new QComboBox(this);
     level_->setObjectName("levelCombo");
-    level_->addItems({kLevelWorker, kLevelAdmin});
+    // Shown in the operator's language; the level is the entry's place.
+    level_->addItems({tr("Worker"), tr("Admin.")});
 
     auto* boxes = new QGridLayout;
     int r = 0;
-    for (auto [label, widget] : {std::pair<const char*, QWidget*>{"ID :", id_},
-                                 {"Password :", password_},
-                                 {"Re-type :", retype_},
-                                 {"Name :", name_},
-                                 {"Number :", number_},
-                                 {"Level :", level_}}) {
-        auto* caption = new QLabel(label, this);
+    for (auto [label, widget] : {std::pair<const char*, QWidget*>{QT_TR_NOOP("ID :"), id_},
+                                 {QT_TR_NOOP("Password :"), password_},
+                                 {QT_TR_NOOP("Re-type :"), retype_},
+                                 {QT_TR_NOOP("Name :"), name_},
+                                 {QT_TR_NOOP("Number :"), number_},
+                                 {QT_TR_NOOP("Level :"), level_}}) {
+        auto* caption = new QLabel(tr(label), this);
         ::ui::NameAfter(widget, caption);
         boxes->addWidget(caption, r, 0);
         boxes->addWidget(widget, r, 1);
         ++r;
     }
 
-    auto* add = new QPushButton(ButtonIcon(ButtonArt::Add), "&Add", this);
+    auto* add = new QPushButton(ButtonIcon(ButtonArt::Add), tr("&Add"), this);
     add->setObjectName("addButton");
-    auto* modify = new QPushButton(ButtonIcon(ButtonArt::Modify), "&Modify", this);
+    auto* modify = new QPushButton(ButtonIcon(ButtonArt::Modify), tr("&Modify"), this);
     modify->setObjectName("modifyButton");
-    auto* del = new QPushButton(ButtonIcon(ButtonArt::Delete), "&Delete", this);
+    auto* del = new QPushButton(ButtonIcon(ButtonArt::Delete), tr("&Delete"), this);
     del->setObjectName("deleteButton");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
@@ -141,7 +143,7 @@ void MemberPage::SetListRow(int row, const MemberRow& m) {
     id->setCheckState(check);
     auto* name = new QTableWidgetItem(Q(m.name));
     name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    auto* level = new QTableWidgetItem(MemberLevelText(m.memberClass));
+    auto* level = new QTableWidgetItem(tr(MemberLevelText(m.memberClass)));  // "Worker", "Admin."
     level->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     level->setTextAlignment(Qt::AlignCenter);
     list_->setItem(row, kIdColumn, id);

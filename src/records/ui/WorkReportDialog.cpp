@@ -25,7 +25,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "records/ui/Artwork.h"
 #include "records/ui/DevicesDialog.h"
 #include "settings/SafeFile.h"
@@ -43,11 +43,10 @@ const char* const kNotFound = QT_TRANSLATE_NOOP("MessageBox", "Not found at work
 const char* const kDeleteAsk = QT_TRANSLATE_NOOP("MessageBox", "Selected data be deleted forever         \n\nContinue?");
 const char* const kDeleteNone = QT_TRANSLATE_NOOP("MessageBox", "Please press the button after checked the items to delete.       \n\n");
 // A checked row whose delete touched no row of the table: it stays listed, and says so.
-const char* const kDeleteMissedHead = "Checked rows not deleted: ";
-const char* const kDeleteMissedTail =
-    "\n\nThe database holds no row with exactly their Device, File name and Date any more "
+const char* const kDeleteMissed = QT_TRANSLATE_NOOP("MessageBox",
+    "Checked rows not deleted: %1\n\nThe database holds no row with exactly their Device, File name and Date any more "
     "(deleted or changed elsewhere since the search). They stay checked in the list; search "
-    "again to see the records as they are.";
+    "again to see the records as they are.");
 const char* const kDocumentName = "Kolvar7100 control software";
 
 constexpr int kSearchChars = 259;
@@ -340,7 +339,7 @@ WorkReportDialog::WorkReportDialog(CQuery& query, bool mayDelete, QWidget* paren
     // The devices of the selected row (or a search by serial number or device name).
     auto* devices = new QPushButton(tr("De&vices..."), this);
     devices->setObjectName("devicesButton");
-    devices->setAccessibleName("Devices");
+    devices->setAccessibleName(tr("Devices"));
     devices->setAutoDefault(false);
     connect(devices, &QPushButton::clicked, this, [this] { OnDevices(); });
     search->setObjectName("searchButton");
@@ -461,7 +460,7 @@ void WorkReportDialog::OnDelete() {
         ++deleted;
     }
     if (missed > 0) {
-        ::ui::ShowMessage(this, kDeleteMissedHead + std::to_string(missed) + kDeleteMissedTail, QT_TRANSLATE_NOOP("MessageBox", "DELETE"),
+        ::ui::ShowMessageOf(this, kDeleteMissed, {std::to_string(missed)}, QT_TRANSLATE_NOOP("MessageBox", "DELETE"),
                           ::ui::Icon::Exclamation);
     } else if (deleted == 0) {
         ::ui::ShowMessage(this, kDeleteNone, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ::ui::Icon::Exclamation);

@@ -20,9 +20,16 @@ namespace settings::ui {
 namespace {
 
 // Output bit k's button label (bit k mod 8 of port k / 8).
+// The texts are translated where they are shown.
 constexpr const char* kOutputLabels[CManualIoDlg::kBits] = {
-    "INPUT",  "HOME",   "MARKER", "SLIDER",     "LADE",       "RELEASE", "GRIPPER", "VFON",
-    "LAMP 1", "LAMP 2", "VIBRATOR", "R-TRANSFER", "L-TRANSFER", "SBLOWER", "BUZZER",  "PGM RESET"};
+    QT_TRANSLATE_NOOP("CManualIoDlg", "INPUT"),      QT_TRANSLATE_NOOP("CManualIoDlg", "HOME"),
+    QT_TRANSLATE_NOOP("CManualIoDlg", "MARKER"),     QT_TRANSLATE_NOOP("CManualIoDlg", "SLIDER"),
+    QT_TRANSLATE_NOOP("CManualIoDlg", "LADE"),       QT_TRANSLATE_NOOP("CManualIoDlg", "RELEASE"),
+    QT_TRANSLATE_NOOP("CManualIoDlg", "GRIPPER"),    QT_TRANSLATE_NOOP("CManualIoDlg", "VFON"),
+    QT_TRANSLATE_NOOP("CManualIoDlg", "LAMP 1"),     QT_TRANSLATE_NOOP("CManualIoDlg", "LAMP 2"),
+    QT_TRANSLATE_NOOP("CManualIoDlg", "VIBRATOR"),   QT_TRANSLATE_NOOP("CManualIoDlg", "R-TRANSFER"),
+    QT_TRANSLATE_NOOP("CManualIoDlg", "L-TRANSFER"), QT_TRANSLATE_NOOP("CManualIoDlg", "SBLOWER"),
+    QT_TRANSLATE_NOOP("CManualIoDlg", "BUZZER"),     QT_TRANSLATE_NOOP("CManualIoDlg", "PGM RESET")};
 
 // The END button's own picture: a stop sign beside the word.
 QPixmap DrawEndPicture() {
@@ -42,7 +49,7 @@ QPixmap DrawEndPicture() {
     QFont f("DejaVu Sans", 11, QFont::Bold);
     p.setFont(f);
     p.setPen(QColor(40, 40, 40));
-    p.drawText(QRect(30, 0, 42, 28), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("END"));
+    p.drawText(QRect(30, 0, 42, 28), Qt::AlignVCenter | Qt::AlignLeft, CManualIoDlg::tr("END"));
     return pm;
 }
 
@@ -93,7 +100,7 @@ intptr_t CManualIoDlg::PollTarget::OnMessage(const platform::Message& m) {
 
 CManualIoDlg::CManualIoDlg(ManualIoLine& line, QWidget* parent)
     : QDialog(parent), line_(line), pollTarget_(*this) {
-    setWindowTitle(QStringLiteral("MANUAL"));
+    setWindowTitle(tr("MANUAL"));
     BuildControls();
 
     queue_ = platform::UiQueue::Current();
@@ -114,14 +121,14 @@ CManualIoDlg::~CManualIoDlg() {
 }
 
 QPushButton* CManualIoDlg::MakeOutput(int bit) {
-    auto* b = new QPushButton(QString::fromLatin1(kOutputLabels[bit]), this);
+    auto* b = new QPushButton(tr(kOutputLabels[bit]), this);
     b->setObjectName(QStringLiteral("output%1").arg(bit));
     b->setCheckable(true);
     // Enter belongs to the dialog (it moves the focus), never to a toggle button.
     b->setAutoDefault(false);
     b->setIcon(ToggleMarks());
     b->setIconSize(QSize(kMarkSize, kMarkSize));
-    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("R-TRANSFER")) + 24 + kMarkSize + 4);
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(tr("R-TRANSFER")) + 24 + kMarkSize + 4);
     connect(b, &QPushButton::clicked, this, [this, bit](bool pressed) { line_.SetOutput(bit, pressed); });
     // Pressed by the operator or shown from the card, the look follows the state.
     connect(b, &QPushButton::toggled, b, [b](bool pressed) { ShowToggleState(b, pressed); });
@@ -141,12 +148,12 @@ CLed* CManualIoDlg::MakeInput(int bit) {
 void CManualIoDlg::BuildControls() {
     // A frame of labelled LEDs, one row each.
     auto ledFrame = [this](const char* title, std::initializer_list<std::pair<const char*, int>> rows) {
-        auto* box = new QGroupBox(QString::fromLatin1(title), this);
+        auto* box = new QGroupBox(tr(title), this);
         auto* grid = new QGridLayout(box);
         int r = 0;
         for (const auto& [label, bit] : rows) {
             CLed* led = MakeInput(bit);
-            auto* text = new QLabel(QString::fromLatin1(label), box);
+            auto* text = new QLabel(tr(label), box);
             grid->addWidget(led, r, 0);
             grid->addWidget(text, r, 1);
             ::ui::NameAfter(led, text);
@@ -158,7 +165,7 @@ void CManualIoDlg::BuildControls() {
 
     // Cylinder Control: the cylinder and blower outputs, with the three cylinder position
     // inputs beside their buttons.
-    auto* cylinders = new QGroupBox(QStringLiteral("Cylinder Control"), this);
+    auto* cylinders = new QGroupBox(tr("Cylinder Control"), this);
     auto* cylGrid = new QGridLayout(cylinders);
     const std::pair<int, int> cylinderRows[] = {{0, 5}, {1, -1}, {2, -1}, {3, -1},  {4, -1},  {5, -1},
                                                 {6, -1}, {7, -1}, {11, 6}, {12, 7}, {13, -1}, {15, -1}};
@@ -169,32 +176,33 @@ void CManualIoDlg::BuildControls() {
             // The cylinder's position sensor, named after the button it sits beside.
             CLed* sensor = MakeInput(led);
             ::ui::NameAs(sensor, QCoreApplication::translate("CManualIoDlg", "%1 sensor")
-                                     .arg(QString::fromLatin1(kOutputLabels[bit])));
+                                     .arg(tr(kOutputLabels[bit])));
             cylGrid->addWidget(sensor, r, 1);
         }
         ++r;
     }
     cylGrid->setColumnMinimumWidth(1, CLed::kSize);
 
-    auto* lamps = new QGroupBox(QStringLiteral("Tower Lamp"), this);
+    auto* lamps = new QGroupBox(tr("Tower Lamp"), this);
     auto* lampGrid = new QGridLayout(lamps);
     const int lampBits[] = {8, 9, 10, 14};
     for (int i = 0; i < 4; ++i) lampGrid->addWidget(MakeOutput(lampBits[i]), i / 2, i % 2);
 
-    QGroupBox* sw = ledFrame("SW Input", {{"RUN", 12}, {"EMER.", 13}, {"INPUT/HOME", 14}});
-    QGroupBox* fiver = ledFrame("Fiver Sensor", {{"QUEUE", 0}, {"INGRESS", 1}, {"LADE", 2}, {"EGRESS", 3}});
-    QGroupBox* tube = ledFrame("Tube Sensor", {{"PASS", 8},
-                                               {"FAIL", 9},
-                                               {"RESERVE", 4},
-                                               {"RESERVE", 10},
-                                               {"RESERVE", 11},
-                                               {"RESERVE", 15}});
+    QGroupBox* sw = ledFrame(QT_TR_NOOP("SW Input"), {{QT_TR_NOOP("RUN"), 12}, {QT_TR_NOOP("EMER."), 13}, {QT_TR_NOOP("INPUT/HOME"), 14}});
+    QGroupBox* fiver = ledFrame(QT_TR_NOOP("Fiver Sensor"),
+                                 {{QT_TR_NOOP("QUEUE"), 0}, {QT_TR_NOOP("INGRESS"), 1}, {QT_TR_NOOP("LADE"), 2}, {QT_TR_NOOP("EGRESS"), 3}});
+    QGroupBox* tube = ledFrame(QT_TR_NOOP("Tube Sensor"), {{QT_TR_NOOP("PASS"), 8},
+                                                           {QT_TR_NOOP("FAIL"), 9},
+                                                           {QT_TR_NOOP("RESERVE"), 4},
+                                                           {QT_TR_NOOP("RESERVE"), 10},
+                                                           {QT_TR_NOOP("RESERVE"), 11},
+                                                           {QT_TR_NOOP("RESERVE"), 15}});
 
     endPicture_ = DrawEndPicture();
     end_ = new QPushButton(this);
     end_->setObjectName(QStringLiteral("end"));
-    end_->setAccessibleName(QStringLiteral("END"));
-    end_->setToolTip(QStringLiteral("END"));
+    end_->setAccessibleName(tr("END"));
+    end_->setToolTip(tr("END"));
     end_->setIcon(QIcon(endPicture_));
     end_->setIconSize(endPicture_.size());
     end_->setAutoDefault(false);

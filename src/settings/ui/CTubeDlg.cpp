@@ -59,10 +59,11 @@ void CTubeDlg::BuildControls() {
 
     auto* tube = new QGroupBox(tr("Tube"), this);
     auto* tubeGrid = new QGridLayout(tube);
-    const std::pair<const char*, QLineEdit*> rows[] = {{"&Length", length_}, {"&Pass", pass_}, {"&Failure", fail_}};
+    const std::pair<const char*, QLineEdit*> rows[] = {
+        {QT_TR_NOOP("&Length"), length_}, {QT_TR_NOOP("&Pass"), pass_}, {QT_TR_NOOP("&Failure"), fail_}};
     int row = 0;
     for (auto [text, box] : rows) {
-        auto* label = new QLabel(text, tube);
+        auto* label = new QLabel(tr(text), tube);
         label->setBuddy(box);
         tubeGrid->addWidget(label, row, 0);
         tubeGrid->addWidget(box, row++, 1);

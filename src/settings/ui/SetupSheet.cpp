@@ -25,10 +25,10 @@ SetupSheet::SetupSheet(bool allPages, RunningSettings& running, int32_t& action,
     font.setWeight(QFont::Normal);
     tabs_->tabBar()->setFont(font);
 
-    tabs_->addTab(new GeneralPage(running, action), TabIcon(TabArt::General), "General");
+    tabs_->addTab(new GeneralPage(running, action), TabIcon(TabArt::General), tr("General"));
     if (allPages) {
-        tabs_->addTab(new TimesPage(running.timings), TabIcon(TabArt::Times), "Times ");
-        if (query) tabs_->addTab(new records::ui::MemberPage(*query), TabIcon(TabArt::Member), "Member ");
+        tabs_->addTab(new TimesPage(running.timings), TabIcon(TabArt::Times), tr("Times "));
+        if (query) tabs_->addTab(new records::ui::MemberPage(*query), TabIcon(TabArt::Member), tr("Member "));
     }
 
     auto* close = new QPushButton(tr("&Close"), this);

@@ -42,9 +42,9 @@ const BoxInfo kBoxes[16] = {
     {QT_TRANSLATE_NOOP("TimesPage", "Input wait"), "inputWait", kTime, 7, nullptr},
     {QT_TRANSLATE_NOOP("TimesPage", "Slider wait"), "sliderWait", kTime, 8, nullptr},
     {QT_TRANSLATE_NOOP("TimesPage", "Transfer wait"), "transferWait", kTime, 9, nullptr},
-    {QT_TRANSLATE_NOOP("TimesPage", "Timeout"), "pgmTimeout", kProgram, 2, "sec"},
+    {QT_TRANSLATE_NOOP("TimesPage", "Timeout"), "pgmTimeout", kProgram, 2, QT_TRANSLATE_NOOP("TimesPage", "sec")},
     {QT_TRANSLATE_NOOP("TimesPage", "Defect"), "programDefect", kProgram, 0, nullptr},
-    {QT_TRANSLATE_NOOP("TimesPage", "Simulate"), "programSimulate", kProgram, 1, "sec"},
+    {QT_TRANSLATE_NOOP("TimesPage", "Simulate"), "programSimulate", kProgram, 1, QT_TRANSLATE_NOOP("TimesPage", "sec")},
     {QT_TRANSLATE_NOOP("TimesPage", "Marker work"), "markerWork", kTime, 3, nullptr},
     {QT_TRANSLATE_NOOP("TimesPage", "Dryer work"), "dryerWork", kTime, 4, nullptr},
 };
@@ -74,8 +74,8 @@ TimesPage::TimesPage(TimingSettings& timings, QWidget* parent) : QWidget(parent)
         g->addWidget(label, b.row, 0);
         g->addWidget(boxes_[i], b.row, 1);
         if (b.unit) {
-            g->addWidget(new QLabel(b.unit, frames[b.frame]), b.row, 2);
-            boxes_[i]->setAccessibleDescription(b.unit);
+            g->addWidget(new QLabel(tr(b.unit), frames[b.frame]), b.row, 2);
+            boxes_[i]->setAccessibleDescription(tr(b.unit));
         }
     }
     for (QGridLayout* g : grids) g->setRowStretch(g->rowCount(), 1);
