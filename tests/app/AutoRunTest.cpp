@@ -155,7 +155,8 @@ protected:
         ::waitpid(pgsim, nullptr, 0);
         pgsim = 0;
     }
-    int RowCount() {
+    // The work report rows of the workspace's records database, as the database holds them.
+    std::vector<records::WorkReportRow> Rows() {
         fs::current_path(ws);
         const settings::IniFile ini("ZorvCons.ini");
         records::CQuery q;
@@ -163,8 +164,9 @@ protected:
         std::vector<records::WorkReportRow> rows;
         EXPECT_TRUE(records::SearchWorkReports(q, records::WorkReportSearch{}, rows));
         fs::current_path(fs::temp_directory_path());
-        return static_cast<int>(rows.size());
+        return rows;
     }
+    int RowCount() { return static_cast<int>(Rows().size()); }
 
     fs::path Runtime() const { return ws / "runtime"; }
 
@@ -189,13 +191,7 @@ TEST_F(AutoRunTest, RunsTheDemoToItsEndAndSaysWhereTheRecordsAre) {
     EXPECT_NE(o.out.find("autorun: project log: " + (ws / "projects/demo/eprj.log").string()), std::string::npos) << o.out;
 
     // The day's row holds every device of the tube.
-    fs::current_path(ws);
-    const settings::IniFile ini("ZorvCons.ini");
-    records::CQuery q;
-    ASSERT_EQ(q.Connect(records::ConnectionString(ini)), 1);
-    std::vector<records::WorkReportRow> rows;
-    ASSERT_TRUE(records::SearchWorkReports(q, records::WorkReportSearch{}, rows));
-    fs::current_path(fs::temp_directory_path());
+    const std::vector<records::WorkReportRow> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].pass + rows[0].fail, kDevices);
     EXPECT_NE(o.out.find("total " + std::to_string(rows[0].total) + ", pass " + std::to_string(rows[0].pass)),
@@ -253,13 +249,7 @@ TEST_F(AutoRunTest, AnOperatorRunsHundredsOfDevicesThroughAlarmsAndLosesNone) {
     EXPECT_EQ(Figure(o.out, "counted:", "form PASS"), tube[0]) << o.out;
     EXPECT_EQ(Figure(o.out, "counted:", "FAIL"), tube[1]) << o.out;
     // The database row and the log files, read here.
-    fs::current_path(ws);
-    const settings::IniFile ini("ZorvCons.ini");
-    records::CQuery q;
-    ASSERT_EQ(q.Connect(records::ConnectionString(ini)), 1);
-    std::vector<records::WorkReportRow> rows;
-    ASSERT_TRUE(records::SearchWorkReports(q, records::WorkReportSearch{}, rows));
-    fs::current_path(fs::temp_directory_path());
+    const std::vector<records::WorkReportRow> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].pass, tube[0]);
     EXPECT_EQ(rows[0].fail, tube[1]);

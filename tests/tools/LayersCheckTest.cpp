@@ -11,26 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "tests/ShellRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CheckRun {
-    int code = -1;
-    std::string out;  // standard output and standard error
-};
+using CheckRun = testshell::ShellRun;
 
 CheckRun Check(const fs::path& top, const fs::path& layers) {
-    const std::string command = "python3 '" ZORV_SOURCE "/tools/check-layers.py' '" + top.string() +
-                                "' --layers '" + layers.string() + "' 2>&1";
-    CheckRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return testshell::Shell("python3 '" ZORV_SOURCE "/tools/check-layers.py' '" + top.string() + "' --layers '" +
+                            layers.string() + "' 2>&1");
 }
 
 void Write(const fs::path& p, const std::string& text) {

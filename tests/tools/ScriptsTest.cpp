@@ -12,26 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/ShellRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ShellRun {
-    int code = -1;
-    std::string out;
-};
-
-// Runs a shell command line, its standard output captured (standard error passes).
-ShellRun Shell(const std::string& command) {
-    ShellRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using testshell::Shell;
+using testshell::ShellRun;
 
 std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -7,26 +7,17 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/ShellRun.h"
+
 namespace {
 
-struct Answer {
-    int code = -1;
-    std::string out;
-};
+using Answer = testshell::ShellRun;
 
 // What the program writes on both outputs (errorsOnly: on standard error alone).
 Answer RunProgram(const std::string& program, const char* option, bool errorsOnly = false) {
     // No display and an empty working directory: nothing may be needed for these.
-    const std::string command = "cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZORV_BIN "/" +
-                                program + "' " + option + (errorsOnly ? " 2>&1 >/dev/null" : " 2>&1");
-    Answer a;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return a;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) a.out.append(buf, n);
-    const int status = ::pclose(p);
-    a.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return a;
+    return testshell::Shell("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZORV_BIN "/" + program +
+                            "' " + option + (errorsOnly ? " 2>&1 >/dev/null" : " 2>&1"));
 }
 
 class ProgramOptions : public ::testing::TestWithParam<const char*> {};
