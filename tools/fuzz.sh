@@ -11,10 +11,9 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$top/build-fuzz}")"
 seconds="${2:-20}"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+"$top/tools/build.sh" --target fuzz_targets "$build" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DZORV_FUZZ=ON -DZORV_TESTS=OFF -DZORV_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_targets
+  -DZORV_FUZZ=ON -DZORV_TESTS=OFF -DZORV_BENCH=OFF
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

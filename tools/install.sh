@@ -7,7 +7,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build ccache
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 libsqlite3-dev
   postgresql postgresql-client
@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xauth poppler-utils espeak-ng sox fonts-dejavu-core fonts-liberation
   fonts-nanum qt6-qpa-plugins qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   lintian dpkg-dev file adduser man-db
+  python3
 )
 
 # One question to dpkg for the whole list; a name it does not know is missing.

@@ -2,7 +2,7 @@
 # Kills the real console with SIGKILL at random moments of real runs and checks that no
 # device is lost and none counted twice:
 #
-#   tools/kill-test.sh [--kills N] [--bin DIR] [--keep] [--seed S]
+#   tools/kill-test.sh [--kills N] [--bin DIR] [--keep] [--seed S] [--speed F]
 #
 # A demo workspace of its own (tools/make-workspace.sh, the remote-control port chosen at
 # random) with a long input tube; N times: the console is started unattended
@@ -16,7 +16,9 @@
 #     journal's devices and at most one more per kill (a device whose result was shown
 #     but not yet committed when the kill came; it was not counted either).
 # Exit code 0 when all of that holds. --keep leaves the workspace for a look; DEMO_PORT
-# names the remote-control port instead of a random one.
+# names the remote-control port instead of a random one. --speed F runs the console on the
+# faster clock (zorvcons --speed F) and waits F times shorter before each kill, so that a
+# kill comes after as much of the console's time as without it.
 set -euo pipefail
 
 kills=20
@@ -24,13 +26,15 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$top/build/bin"
 keep=0
 seed=""
+speed=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --kills) kills="$2"; shift 2 ;;
     --bin) bin="$(cd "$2" && pwd)"; shift 2 ;;
     --keep) keep=1; shift ;;
     --seed) seed="$2"; shift 2 ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    --speed) speed="$2"; shift 2 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "kill-test: unknown option $1" >&2; exit 1 ;;
   esac
 done
@@ -73,7 +77,7 @@ log_results() {  # result lines of the program log
 start_console() {  # $1: log file
   printf 'kolvar7100\n' >"$folder/password"
   QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$bin/zorvcons" --workspace "$ws" --autorun demo \
-    --autorun-limit=900 <"$folder/password" >"$1" 2>&1 &
+    --autorun-limit=900 --speed "$speed" <"$folder/password" >"$1" 2>&1 &
   console=$!
 }
 
@@ -87,7 +91,8 @@ for k in $(seq 1 "$kills"); do
     sleep 0.1
   done
   wait_ms=$((500 + RANDOM % 12000))
-  sleep "$((wait_ms / 1000)).$(printf '%03d' $((wait_ms % 1000)))"
+  real_ms=$((wait_ms / speed))
+  sleep "$((real_ms / 1000)).$(printf '%03d' $((real_ms % 1000)))"
   children="$(pgrep -P "$console" || true)"
   kill -9 "$console" 2>/dev/null || true
   wait "$console" 2>/dev/null || true

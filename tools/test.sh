@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the core on the simulated clock, the Qt forms
 # offscreen, the database layer against SQLite and a throw-away PostgreSQL server, the live
-# feed against throw-away mosquitto brokers.
+# feed against throw-away mosquitto brokers. First of all the layer check (tools/layers.txt).
 #
 #   tools/test.sh [build folder]              # ./build by default
 #   tools/test.sh --sanitize [build folder]   # AddressSanitizer and UBSan, ./build-asan
+#                                             # (what the suite runs: the target suite)
 #   tools/test.sh --tsan [build folder]       # ThreadSanitizer, core tests only, ./build-tsan
 #
 # Under the sanitizers any finding fails its test: memory errors and undefined behaviour
@@ -19,11 +20,15 @@ case "${1:-}" in
   --sanitize) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
 esac
+# The includes point one way, down the layers of tools/layers.txt; an include that points
+# up (or a folder without a layer) stops the run before the build, naming the file and line.
+python3 "$top/tools/check-layers.py" "$top"
 ctest_args=()
 case "$mode" in
   asan)
     build="${1:-$top/build-asan}"
-    "$top/tools/build.sh" "$build" -DZORV_SANITIZE=ON
+    # What the suite runs (the target suite), not the benchmarks.
+    "$top/tools/build.sh" --target suite "$build" -DZORV_SANITIZE=ON
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
@@ -43,9 +48,7 @@ case "$mode" in
            "may fail to start (sysctl -w vm.mmap_rnd_bits=28 as root mends it)" >&2
     fi
     build="${1:-$top/build-tsan}"
-    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_SANITIZE=thread \
-      -DZORV_BENCH=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target core_tests
+    "$top/tools/build.sh" --target core_tests "$build" -DZORV_SANITIZE=thread -DZORV_BENCH=OFF
     # Any report fails its test (exit code 66) after the whole test has run.
     export TSAN_OPTIONS="suppressions=$top/tools/tsan.supp:second_deadlock_stack=1:exitcode=66"
     ctest_args=(-L core)

@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     const int64_t notTaken = n(P::InputTube) + n(P::Queue);
     const int64_t inMachine = n(P::Ingress) + n(P::Lade) + n(P::Transfer) + n(P::Egress);
     // Every device the machine removed went with a tube the operator took out.
-    const int64_t takenOut = op.takenOut[0] + op.takenOut[1];
+    const int64_t takenOut = op.TakenOut(0) + op.TakenOut(1);
     const int64_t lost = n(P::Removed) - takenOut;
     int64_t misSorted = op.misSortedTakenOut;
     for (const P tubePlace : {P::PassTube, P::FailTube})
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
             if ((op.Verdict(id) == ZIF_PASS) != (tubePlace == P::PassTube)) ++misSorted;
     misSorted = std::max<int64_t>(0, misSorted - rig.host.overflows.load());  // overflows fail unprogrammed
     const int64_t counted[2] = {rig.host.Count(msg::WMU_TUBE_COUNT, 1), rig.host.Count(msg::WMU_TUBE_COUNT, 2)};
-    const int64_t inTube[2] = {n(P::PassTube) + op.takenOut[0], n(P::FailTube) + op.takenOut[1]};
+    const int64_t inTube[2] = {n(P::PassTube) + op.TakenOut(0), n(P::FailTube) + op.TakenOut(1)};
     const bool countsAgree = counted[0] == inTube[0] && counted[1] == inTube[1] &&
                              rig.host.ShownCount(1) == n(P::PassTube) && rig.host.ShownCount(2) == n(P::FailTube) &&
                              rig.liner->TubeCount(CLiner::kPassTube) == n(P::PassTube) &&

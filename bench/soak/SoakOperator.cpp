@@ -9,8 +9,6 @@
 namespace soak {
 namespace {
 
-constexpr int kRefillBelow = 5;   // devices left in the input tube when the operator refills
-constexpr int kRefillBatch = 100;
 constexpr int64_t kLineStuckMs = 600000;  // program time without anything to do: stuck
 
 int64_t WallUs() {
@@ -18,35 +16,18 @@ int64_t WallUs() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int PlaceCount(const std::array<int, machine::kPlaceCount>& n, machine::Place p) {
-    return n[static_cast<int>(p)];
-}
-
-bool TubeFullAlarm(const std::string& alarm, machine::Tube* tube) {
-    if (alarm == "ALM > Pass-tube full!.\r\n") *tube = machine::Tube::Pass;
-    else if (alarm == "ALM > Fail-tube full!.\r\n") *tube = machine::Tube::Fail;
-    else return false;
-    return true;
-}
-
 }  // namespace
+
+static_assert(static_cast<int>(Fault::ProgrammerSilent) == static_cast<int>(machine::Trouble::kCount),
+              "the machine's troubles come first, in the attendant's order");
 
 const char* FaultName(Fault f) {
     switch (f) {
-        case Fault::Stuck: return "stuck";
-        case Fault::StuckBlownFree: return "stuck-blown-free";
-        case Fault::Jam: return "jam";
-        case Fault::FallUnseen: return "fall-unseen";
-        case Fault::TubePulled: return "tube-pulled";
-        case Fault::TransferStall: return "transfer-stall";
-        case Fault::DoubleFeed: return "double-feed";
-        case Fault::FeedMiss: return "feed-miss";
-        case Fault::Bounce: return "bounce";
         case Fault::ProgrammerSilent: return "programmer-silent";
         case Fault::ProgrammerFails: return "programmer-fails";
-        case Fault::kCount: break;
+        case Fault::kCount: return "?";
+        default: return machine::TroubleName(static_cast<machine::Trouble>(f));
     }
-    return "?";
 }
 
 long RssKb() {
@@ -63,7 +44,8 @@ long RssKb() {
     return 0;
 }
 
-COperator::COperator(seqtest::CSequenceRig& rig, const Plan& plan) : rig_(rig), plan_(plan), random_(plan.randomStart) {}
+COperator::COperator(seqtest::CSequenceRig& rig, const Plan& plan)
+    : rig_(rig), plan_(plan), random_(plan.randomStart) {}
 
 int32_t COperator::Verdict(uint32_t device) const {
     // A hash of the random start and the device, so the result does not depend on the course.
@@ -81,15 +63,8 @@ bool COperator::Look(const std::function<bool()>& until, int64_t maxMs) {
 }
 
 void COperator::Refill() {
-    const auto n = rig_.machine->PlaceCounts();
-    int64_t created = 0;
-    for (int c : n) created += c;
-    if (PlaceCount(n, machine::Place::InputTube) < kRefillBelow && created < plan_.devices) {
-        const int64_t more = std::min<int64_t>(kRefillBatch, plan_.devices - created);
-        rig_.machine->LoadInputTube(static_cast<int>(more));
-        created += more;
-    }
-    if (created >= plan_.devices && !tubeEnd_) {
+    attendant_->Refill();
+    if (attendant_->AllFed() && !tubeEnd_) {
         // The last devices are in: Tube End ends the run when the input tube is empty.
         tubeEnd_ = true;
         rig_.PressTubeEnd();
@@ -99,55 +74,30 @@ void COperator::Refill() {
 // The operator takes a tube out with its devices and checks them on the bench: each in
 // the tube of its result. Only the numbers are kept, so that a long run does not grow.
 void COperator::TakeOut(machine::Tube tube) {
-    const int t = static_cast<int>(tube);
-    const auto inside = rig_.machine->DevicesIn(t == 0 ? machine::Place::PassTube : machine::Place::FailTube);
-    for (uint32_t id : inside)
-        if ((Verdict(id) == ZIF_PASS) != (t == 0)) ++misSortedTakenOut;
-    takenOut[t] += static_cast<int64_t>(inside.size());
-    rig_.machine->SetTubePresent(tube, false);
-}
-
-void COperator::PullTube(machine::Tube tube) {
-    TakeOut(tube);
-    pulled_[static_cast<int>(tube)] = true;
+    for (uint32_t id : attendant_->TakeOut(tube))
+        if ((Verdict(id) == ZIF_PASS) != (tube == machine::Tube::Pass)) ++misSortedTakenOut;
 }
 
 // As CSequenceRig::EmptyTube: out, a second, an empty one in, a second.
 void COperator::EmptyTube(machine::Tube tube) {
     TakeOut(tube);
     rig_.Advance(1000);
-    rig_.machine->SetTubePresent(tube, true);
+    attendant_->PutIn(tube);
     rig_.Advance(1000);
     ++tubesEmptied;
 }
 
 void COperator::PutBackTube() {
-    for (int t = 0; t < 2; ++t) {
-        if (!pulled_[t]) continue;
-        rig_.machine->SetTubePresent(static_cast<machine::Tube>(t), true);
-        pulled_[t] = false;
+    for (const machine::Tube t : {machine::Tube::Pass, machine::Tube::Fail}) {
+        if (!attendant_->Pulled(t)) continue;
+        attendant_->PutBack(t);
         rig_.Advance(1000);  // the presence watch sees it
     }
 }
 
 void COperator::Inject(Fault f) {
     ++injected[static_cast<int>(f)];
-    machine::Faults faults = rig_.machine->GetFaults();
     switch (f) {
-        case Fault::Stuck: faults.ladeStuckBlows = machine::kStuckForGood; break;
-        case Fault::StuckBlownFree: faults.ladeStuckBlows = 3; break;
-        case Fault::Jam: faults.egressJam = true; break;
-        case Fault::FallUnseen: faults.unseenFall = true; break;
-        case Fault::TubePulled:
-            PullTube(random_() % 2 ? machine::Tube::Fail : machine::Tube::Pass);
-            return;
-        case Fault::TransferStall: faults.transferStall = true; break;
-        case Fault::DoubleFeed: faults.doubleFeed = true; break;
-        case Fault::FeedMiss: faults.feedMiss = true; break;
-        case Fault::Bounce:
-            faults.bounceMask = static_cast<uint16_t>(1u << DI_QUEUE | 1u << DI_LADE | 1u << DI_EGRESS |
-                                                      1u << DI_PASS_SIDE | 1u << DI_FAIL_SIDE);
-            break;
         case Fault::ProgrammerSilent: rig_.host.ScriptLoads({seqtest::CConsoleHost::Load::Silent}); return;
         case Fault::ProgrammerFails: {
             using L = seqtest::CConsoleHost::Load;
@@ -155,13 +105,19 @@ void COperator::Inject(Fault f) {
             return;
         }
         case Fault::kCount: return;
+        default: break;
     }
-    rig_.machine->SetFaults(faults);
+    // The machine's own troubles, in the same order.
+    const auto t = static_cast<machine::Trouble>(f);
+    const machine::Tube pull =
+        t == machine::Trouble::TubePulled && random_() % 2 ? machine::Tube::Fail : machine::Tube::Pass;
+    for (uint32_t id : attendant_->Cause(t, pull))
+        if ((Verdict(id) == ZIF_PASS) != (pull == machine::Tube::Pass)) ++misSortedTakenOut;
 }
 
 // A fault that stopped nothing is switched off after a few more devices.
 void COperator::ClearSilentFault() {
-    rig_.machine->SetFaults({});
+    attendant_->ClearFaults();
     clearSilentAt_ = -1;
 }
 
@@ -178,8 +134,8 @@ bool COperator::ClearAlarm(std::string* why) {
     }
     const std::string alarm = rig_.host.LastAlarm();
     machine::Tube full;
-    if (TubeFullAlarm(alarm, &full)) EmptyTube(full);
-    rig_.machine->SetFaults({});
+    if (machine::Attendant::TubeFullAlarm(alarm, &full)) EmptyTube(full);
+    attendant_->ClearFaults();
     clearSilentAt_ = -1;
     rig_.host.ScriptLoads({});
     PutBackTube();
@@ -206,6 +162,7 @@ void COperator::Progress() {
 }
 
 bool COperator::Run(std::string* why) {
+    attendant_.emplace(*rig_.machine, plan_.devices);
     startWallUs_ = WallUs();
     if (plan_.progressEvery <= 0) plan_.progressEvery = std::max<int64_t>(1, plan_.devices / 10);
     nextProgress_ = plan_.progressEvery;
@@ -220,9 +177,7 @@ bool COperator::Run(std::string* why) {
         return false;
     }
     auto ended = [&] { return rig_.host.Count(msg::WMU_RUN_ENDED) > 0; };
-    auto inputLow = [&] {
-        return !tubeEnd_ && PlaceCount(rig_.machine->PlaceCounts(), machine::Place::InputTube) < kRefillBelow;
-    };
+    auto inputLow = [&] { return !tubeEnd_ && attendant_->InputLow(); };
     for (;;) {
         const bool looked = Look(
             [&] {
@@ -248,7 +203,7 @@ bool COperator::Run(std::string* why) {
             const Fault f = static_cast<Fault>(next_);
             next_ = (next_ + 1) % static_cast<int>(Fault::kCount);
             Inject(f);
-            if (f == Fault::StuckBlownFree || f == Fault::Bounce || f == Fault::DoubleFeed) clearSilentAt_ = c + 3;
+            if (f < Fault::ProgrammerSilent && machine::Silent(static_cast<machine::Trouble>(f))) clearSilentAt_ = c + 3;
             drawNext();
         }
     }

@@ -4,24 +4,27 @@
 // know, clears each as an operator would (switches the fault off, takes a full tube out
 // and puts an empty one in, puts a pulled tube back) and presses Start again.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "SequenceRig.h"
+#include "sim/machine/Attendant.h"
 
 namespace soak {
 
+// The machine's troubles (the attendant's, in its order), then the programmer's.
 enum class Fault {
-    Stuck,            // a device sticks at the lade for good
-    StuckBlownFree,   // a device sticks until blown three times (no alarm)
-    Jam,              // a device jams at the egress sensor
-    FallUnseen,       // a released device reaches the tube without passing the sensor
-    TubePulled,       // a tube is taken away during the run
-    TransferStall,    // the transfer stops short of either side
-    DoubleFeed,       // each push brings the next device along to the ingress
-    FeedMiss,         // the slider's push leaves the device at the queue
-    Bounce,           // the sensors' contacts bounce (no alarm: the scan settles them)
-    ProgrammerSilent, // a project load is never answered
+    Stuck = static_cast<int>(machine::Trouble::Stuck),
+    StuckBlownFree = static_cast<int>(machine::Trouble::StuckBlownFree),
+    Jam = static_cast<int>(machine::Trouble::Jam),
+    FallUnseen = static_cast<int>(machine::Trouble::FallUnseen),
+    TubePulled = static_cast<int>(machine::Trouble::TubePulled),
+    TransferStall = static_cast<int>(machine::Trouble::TransferStall),
+    DoubleFeed = static_cast<int>(machine::Trouble::DoubleFeed),
+    FeedMiss = static_cast<int>(machine::Trouble::FeedMiss),
+    Bounce = static_cast<int>(machine::Trouble::Bounce),
+    ProgrammerSilent = static_cast<int>(machine::Trouble::kCount),  // a project load is never answered
     ProgrammerFails,  // project loads fail four times in a row
     kCount
 };
@@ -56,7 +59,8 @@ public:
     int64_t tubesEmptied = 0;
     int64_t restarts = 0;
     int64_t extraStarts = 0;
-    int64_t takenOut[2] = {0, 0};  // devices the operator took out with each tube
+    // Devices the operator took out with each tube (0 pass, 1 fail).
+    int64_t TakenOut(int tube) const { return attendant_ ? attendant_->takenOut[tube] : 0; }
     int64_t misSortedTakenOut = 0;  // of them, in the tube of the other result  // Start presses that only stopped a sequence still busy
 
 private:
@@ -66,18 +70,17 @@ private:
     void ClearSilentFault();
     bool ClearAlarm(std::string* why);
     void TakeOut(machine::Tube tube);
-    void PullTube(machine::Tube tube);
     void EmptyTube(machine::Tube tube);
     void PutBackTube();
     void Progress();
 
     seqtest::CSequenceRig& rig_;
     Plan plan_;
+    std::optional<machine::Attendant> attendant_;  // at the machine once the run begins
     std::mt19937_64 random_;
     int64_t nextFaultAt_ = 0;
     int64_t clearSilentAt_ = -1;  // count at which a fault without alarm is switched off
     int next_ = 0;                // the next fault kind, in turn
-    bool pulled_[2] = {false, false};
     bool tubeEnd_ = false;
     int64_t nextProgress_ = 0;
     int64_t startWallUs_ = 0;

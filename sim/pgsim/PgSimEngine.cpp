@@ -54,7 +54,7 @@ Engine::~Engine() {
 
 void Engine::Begin() {
     counts_.Write();
-    connectTimer_.start(o_.connectDelayMs);
+    connectTimer_.start(o_.RealMs(o_.connectDelayMs));
 }
 
 // A pgsim that the console started ("/enableremote...") belongs to that console: once it
@@ -71,7 +71,7 @@ void Engine::Raise() {
     Count("raised");
     visible_ = !o_.headless;
     emit VisibilityRequested(visible_);
-    emit StateChanged();
+    Changed();
 }
 
 void Engine::TryConnect() {
@@ -86,7 +86,7 @@ void Engine::TryConnect() {
     std::string error;
     if (!remoteauth::ReadKey(o_.KeyPath(), key, error)) {
         Complain(error + "; waiting for the console to make it");
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     addrinfo hints{};
@@ -97,7 +97,7 @@ void Engine::TryConnect() {
     if (rc != 0) {
         std::fprintf(stderr, "pgsim: cannot resolve %s port %s: %s\n", o_.address.c_str(),
                      o_.port.c_str(), ::gai_strerror(rc));
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     for (addrinfo* a = list; a && fd_ < 0; a = a->ai_next) {
@@ -119,16 +119,17 @@ void Engine::TryConnect() {
     }
     ::freeaddrinfo(list);
     if (fd_ < 0) {
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     lastComplaint_.clear();
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &Engine::OnReadable);
     Count("connects");
+    ReplyBatch batch(*this);
     Reply("clienprogramisreadyanswer: isready");
     Reply("curdevice: " + manufacturer_ + " #### " + device_);
-    emit StateChanged();
+    Changed();
 }
 
 void Engine::Disconnect() {
@@ -140,6 +141,7 @@ void Engine::Disconnect() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     in_.clear();
+    out_.clear();
 }
 
 void Engine::OnReadable() {
@@ -152,15 +154,16 @@ void Engine::OnReadable() {
         Disconnect();
         stepTimer_.stop();
         opCode_ = 0;
-        emit StateChanged();
+        Changed();
         if (closeReceived_) {
             emit Finished();
             return;
         }
-        connectTimer_.start(o_.retryMs);
+        connectTimer_.start(o_.RealMs(o_.retryMs));
         return;
     }
     in_.append(buf, static_cast<std::size_t>(n));
+    ReplyBatch batch(*this);
     std::size_t nl;
     while (fd_ >= 0 && (nl = in_.find('\n')) != std::string::npos) {
         std::string line = in_.substr(0, nl);
@@ -172,7 +175,21 @@ void Engine::OnReadable() {
 
 void Engine::Reply(const std::string& line) {
     if (o_.silent || fd_ < 0) return;
-    std::string out = line + "\n";
+    out_ += line;
+    out_ += '\n';
+    if (batching_ == 0) SendReplies();
+}
+
+// The replies go out before the window hears of the change, so that they never wait for it.
+void Engine::Changed() {
+    SendReplies();
+    emit StateChanged();
+}
+
+void Engine::SendReplies() {
+    std::string out;
+    out.swap(out_);
+    if (fd_ < 0 || out.empty()) return;
     const char* p = out.data();
     std::size_t left = out.size();
     while (left > 0) {
@@ -226,7 +243,7 @@ void Engine::HandleLine(const std::string& line) {
         Count("unknown");
         Reply("logline: unknown command");
     }
-    emit StateChanged();
+    Changed();
 }
 
 void Engine::StartOperation(const std::string& op) {
@@ -247,11 +264,12 @@ void Engine::StartOperation(const std::string& op) {
         Finish();
         return;
     }
-    stepClock_.Start(o_.opTimeMs, static_cast<int>(phases_.size()) * o_.steps);
+    stepClock_.Start(o_.RealMs(o_.opTimeMs), static_cast<int>(phases_.size()) * o_.steps);
 }
 
 void Engine::Step() {
     if (!opCode_) return;
+    ReplyBatch batch(*this);
     if (o_.busy && stepInPhase_ + 1 >= o_.steps) return;  // hangs just before the end
     ++stepInPhase_;
     progress_ = stepInPhase_ * 100 / o_.steps;
@@ -265,7 +283,7 @@ void Engine::Step() {
         stepInPhase_ = 0;
     }
     stepClock_.Next();
-    emit StateChanged();
+    Changed();
 }
 
 void Engine::Finish() {
@@ -283,7 +301,7 @@ void Engine::Finish() {
         ++serial_;
         Reply(Serial(serialMode_, serial_));
     }
-    emit StateChanged();
+    Changed();
 }
 
 void Engine::Load(bool project, const std::string& path) {

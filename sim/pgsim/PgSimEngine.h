@@ -50,7 +50,27 @@ private:
     void OnReadable();
     void Disconnect();
     void HandleLine(const std::string& line);
+    // A reply line. While a batch is open (ReplyBatch) the lines are kept and go out
+    // together when it closes, else at once.
     void Reply(const std::string& line);
+    void SendReplies();
+    // Sends the replies kept so far, then tells the window (StateChanged).
+    void Changed();
+    // The replies to one command (or one progress step) leave in one write: the console's
+    // library thread wakes once for all of them instead of once a line, and this process
+    // is not put aside by that wake-up between its lines. The bytes are the same.
+    class ReplyBatch {
+    public:
+        explicit ReplyBatch(Engine& e) : e_(e) { ++e_.batching_; }
+        ~ReplyBatch() {
+            if (--e_.batching_ == 0) e_.SendReplies();
+        }
+        ReplyBatch(const ReplyBatch&) = delete;
+        ReplyBatch& operator=(const ReplyBatch&) = delete;
+
+    private:
+        Engine& e_;
+    };
     void StartOperation(const std::string& op);
     void Step();
     void Finish();
@@ -66,6 +86,8 @@ private:
     QTimer stepTimer_;
     StepClock stepClock_{stepTimer_};
     std::string in_;
+    std::string out_;   // reply lines of the open batch
+    int batching_ = 0;  // open ReplyBatch scopes
     Counts& counts_;
     Outcomes& outcomes_;
     pid_t starter_;              // the process that started us (the console when launched)

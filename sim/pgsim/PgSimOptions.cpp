@@ -1,15 +1,19 @@
 #include "sim/pgsim/PgSimOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "platform/ClockScale.h"
 #include "remotelib/Handshake.h"
 #include "settings/Keys.h"
 
 namespace pgsim {
 
 namespace {
+
+constexpr int kMaxSpeed = platform::kMaxClockScale;  // as the console's
 
 bool ToInt(const std::string& s, int& out) {
     char* end = nullptr;
@@ -61,6 +65,7 @@ void ReadIni(Options& o) {
     o.serialFaultCount = ini.GetInt(s, "SerialFaultCount", 0);
     o.serialResends = ini.GetInt(s, "SerialResends", o.serialResends);
     o.remote = settings::keys::Together.Read(ini) > 0;
+    o.speed = std::clamp(settings::keys::SimSpeed.Read(ini), 1, kMaxSpeed);
     if (o.steps < 1) o.steps = 1;
     if (o.opTimeMs < 0) o.opTimeMs = 0;
     if (o.serialFaultCount < 0) o.serialFaultCount = 0;
@@ -104,6 +109,8 @@ std::string Usage() {
            "  --silent              never answer\n"
            "  --connect-delay MS    wait before the first connect (0)\n"
            "  --retry MS            time between connect attempts (500)\n"
+           "  --speed N             the console's faster clock: every duration passes N times\n"
+           "                        as fast (1 to 100; [SIM] Speed, 1)\n"
            "  --ignore-close        stay connected after the close command\n"
            "  --load-fail           every load fails\n"
            "  --device MAKER:NAME   the current device (Kolvar:KV24C16)\n"
@@ -154,7 +161,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool&
             if (!value(o.port)) return false;
         } else if (a == "--op-time" || a == "--steps" || a == "--fail-first" ||
                    a == "--connect-delay" || a == "--retry" || a == "--random-start" ||
-                   a == "--serial-fault-count" || a == "--serial-resends") {
+                   a == "--serial-fault-count" || a == "--serial-resends" || a == "--speed") {
             int n = 0;
             if (!value(v) || !ToInt(v, n)) {
                 if (message.empty()) message = "pgsim: bad number for " + a + ": " + v;
@@ -167,6 +174,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& message, bool&
             else if (a == "--retry") o.retryMs = n < 10 ? 10 : n;
             else if (a == "--serial-fault-count") o.serialFaultCount = n;
             else if (a == "--serial-resends") o.serialResends = n;
+            else if (a == "--speed") {
+                if (n < 1 || n > kMaxSpeed) {
+                    message = "pgsim: --speed takes a whole factor from 1 to " + std::to_string(kMaxSpeed) + ": " + v;
+                    return false;
+                }
+                o.speed = n;
+            }
             else o.randomStart = static_cast<uint32_t>(n);
         } else if (a == "--fail-ratio" || a == "--hw-error-ratio") {
             double r = 0;

@@ -48,6 +48,12 @@ struct Options {
     int serialFaultCount = 0;   // the fault strikes this often, 0: every time
     int serialResends = 3;      // re-sends of one status frame on negative pairs
     bool remote = false;        // the remote link besides the serial line (the console's TOGETHER)
+    // The console's faster clock ([SIM] Speed, --speed): the durations above are program
+    // time and pass this many times as fast.
+    int speed = 1;
+
+    // A duration of program time in real milliseconds (rounded up, so never 0 from more).
+    int RealMs(int programMs) const { return programMs <= 0 ? programMs : (programMs + speed - 1) / speed; }
 
     bool SerialLine() const { return !serialPath.empty() || !serialPty.empty(); }
     // The remote link runs alone, besides the serial line when asked, and always when the

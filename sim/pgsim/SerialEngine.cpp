@@ -165,7 +165,7 @@ void SerialEngine::StartOperation() {
         while (running_) Step();
         return;
     }
-    stepClock_.Start(o_.opTimeMs, o_.steps);
+    stepClock_.Start(o_.RealMs(o_.opTimeMs), o_.steps);
 }
 
 // Progress "B" on each step, "R" and the result on the last; a busy programmer hangs

@@ -1,7 +1,9 @@
 #include "app/AutoRun.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "common/SecretLine.h"
 #include "common/Wipe.h"
 #include "common/Types.h"
+#include "platform/Clock.h"
 #include "platform/UiQueue.h"
 #include "programmer/ui/CWorkProjectDlg.h"
 #include "records/Query.h"
@@ -38,6 +41,20 @@ constexpr int kExitGraceMs = 30000;
 constexpr const char* kQueueAlarmText = "Not found device at queue-sensor.";
 // The longest password line kept (the login dialog takes 11 characters of it).
 constexpr std::size_t kPasswordLineBytes = 256;
+// The operator's times at the machine after an alarm (program time), as the soak's: the
+// sequences' rest awaited at most, a tube out for a second, back to the console.
+constexpr uint32_t kRestWaitMs = 20000;
+constexpr uint32_t kTubeOutMs = 1000;
+constexpr uint32_t kWalkBackMs = 500;
+// START after an alarm that did not bring the run back within this long is pressed again
+// (a sequence that took its stop in a wait of its own needs a second one).
+constexpr uint32_t kRestartWaitMs = 20000;
+constexpr int kMaxRestartsPerAlarm = 3;
+constexpr int64_t kQuietEnd = 5;  // the last devices of a run see no trouble caused
+// The programming result lines of the log.
+constexpr const char* kPassLine = "ZIF > Programming... OK(";
+constexpr const char* kSkipLine = "ZIF > Programming... SKIP";
+constexpr const char* kFailLine = "ZIF > Programming... FAIL(";
 
 template <typename T>
 T* VisibleTopLevel() {
@@ -52,16 +69,22 @@ void Click(QWidget* parent, const char* name) {
 
 }  // namespace
 
-std::unique_ptr<AutoRun> AutoRun::WithPasswordFromInput(std::string id, int limitSeconds) {
+std::unique_ptr<AutoRun> AutoRun::WithPasswordFromInput(std::string id, int limitSeconds, int devices,
+                                                        int faultEvery) {
     // Straight from the descriptor: no stream buffer keeps the line. The one buffer moves
     // on into the run, which wipes it after the login.
     std::string password;
     secret::ReadLine(STDIN_FILENO, password, kPasswordLineBytes);
-    return std::make_unique<AutoRun>(std::move(id), std::move(password), std::max(1, limitSeconds));
+    return std::make_unique<AutoRun>(std::move(id), std::move(password), std::max(1, limitSeconds), devices,
+                                     faultEvery);
 }
 
-AutoRun::AutoRun(std::string id, std::string password, int limitSeconds)
-    : id_(std::move(id)), password_(std::move(password)), limitSeconds_(limitSeconds) {}
+AutoRun::AutoRun(std::string id, std::string password, int limitSeconds, int devices, int faultEvery)
+    : id_(std::move(id)),
+      password_(std::move(password)),
+      limitSeconds_(limitSeconds),
+      devices_(std::max(0, devices)),
+      faultEvery_(std::max(0, faultEvery)) {}
 
 AutoRun::~AutoRun() {
     secret::Wipe(password_);
@@ -114,6 +137,12 @@ void AutoRun::OnLogLine(const std::string& text) {
     if (!line.empty()) atLineStart_ = line.back() == '\n';
     std::fflush(stdout);
     if (text.find(kQueueAlarmText) != std::string::npos) queueAlarm_ = true;
+    if (text.rfind("ALM > ", 0) == 0) {
+        lastAlarm_ = text;
+        ++alarms_;
+    }
+    if (text.rfind(kPassLine, 0) == 0 || text.rfind(kSkipLine, 0) == 0) ++logged_[0];
+    if (text.rfind(kFailLine, 0) == 0) ++logged_[1];
 }
 
 void AutoRun::Tick() {
@@ -124,6 +153,7 @@ void AutoRun::Tick() {
         case Step::Start:
         case Step::Run:
         case Step::TubeEnd: StepRun(); break;
+        case Step::Clear: StepClear(); break;
         case Step::Exit:
         case Step::Done: break;
     }
@@ -196,6 +226,31 @@ void AutoRun::StepProject() {
 }
 
 void AutoRun::PressStart() {
+    if (devices_ > 0 && !attendant_) {
+        const std::shared_ptr<machine::CMachine> m = view_->Logic().Machine();
+        if (!m) {
+            Fail("--autorun-devices needs the simulated machine ([IO] Driver=sim)");
+            return;
+        }
+        attendant_ = std::make_unique<machine::Attendant>(*m, devices_);
+        attendant_->Refill();
+        // The operator of a long run watches the machine and the production figures: both
+        // windows open, alive beside the console.
+        std::string opened;
+        for (const char* name : {"showMachineWindow", "showProductionWindow"}) {
+            auto* show = view_->Frame()->findChild<QAction*>(name);
+            if (!show) continue;
+            show->trigger();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w != view_->Frame() && w->isWindow() && !w->windowTitle().isEmpty() &&
+                    opened.find(w->windowTitle().toStdString()) == std::string::npos)
+                    opened += (opened.empty() ? "" : "; ") + w->windowTitle().toStdString();
+        }
+        if (!opened.empty()) Say("windows open beside the console: " + opened);
+        nextFaultAt_ = faultEvery_;
+        Say("the operator feeds " + std::to_string(devices_) + " devices" +
+            (faultEvery_ > 0 ? ", a trouble about every " + std::to_string(faultEvery_) + " devices" : ""));
+    }
     Say("START");
     step_ = Step::Start;
     queueAlarm_ = false;
@@ -209,6 +264,7 @@ void AutoRun::StepRun() {
     if (state & LINE_RUN) {
         ran_ = true;
         if (step_ == Step::Start) step_ = Step::Run;
+        if (attendant_) Attend();
         return;
     }
     if ((state & LINE_READY) && ran_) {
@@ -217,14 +273,166 @@ void AutoRun::StepRun() {
     }
     if (!(state & (LINE_STOP | LINE_EMERGENCY)) || !ran_) return;
     if (step_ == Step::TubeEnd) return;  // the second START is on its way
+    if (attendant_ && !(state & LINE_EMERGENCY) && !(queueAlarm_ && attendant_->AllFed())) {
+        BeginClear();
+        return;
+    }
     if (!queueAlarm_ || (state & LINE_EMERGENCY)) {
         Fail("the machine stopped with an alarm");
         return;
     }
     Say("the input tube is used up: TUBE END, then START");
     step_ = Step::TubeEnd;
-    if (auto* tubeEnd = dynamic_cast<QAbstractButton*>(view_->Control(IDC_TUBE_END))) tubeEnd->click();
+    CheckTubeEnd();
     if (auto* start = dynamic_cast<QAbstractButton*>(view_->Control(IDC_START))) start->click();
+}
+
+// TUBE END checked (a click on a box already checked would clear it).
+void AutoRun::CheckTubeEnd() {
+    tubeEndChecked_ = true;
+    if (view_->IsChecked(IDC_TUBE_END)) return;
+    if (auto* tubeEnd = dynamic_cast<QAbstractButton*>(view_->Control(IDC_TUBE_END))) tubeEnd->click();
+}
+
+// During the run: the input tube refilled, TUBE END once every device is in, a trouble
+// caused now and then, one that stops nothing switched off again after a few devices.
+void AutoRun::Attend() {
+    attendant_->Refill();
+    if (attendant_->AllFed() && !tubeEndChecked_) {
+        Say("all " + std::to_string(devices_) + " devices are in: TUBE END");
+        CheckTubeEnd();
+    }
+    const DayRecord& day = view_->Logic().Day();
+    const int64_t counted = int64_t{day.pass} + day.fail;
+    if (clearSilentAt_ >= 0 && counted >= clearSilentAt_) {
+        attendant_->ClearFaults();
+        clearSilentAt_ = -1;
+    }
+    // None among the run's last devices: it ends in order, with every tube in place.
+    if (faultEvery_ > 0 && counted >= nextFaultAt_ && counted + std::max<int64_t>(kQuietEnd, faultEvery_) < devices_) {
+        const auto t = static_cast<machine::Trouble>(nextTrouble_);
+        // A tube is taken away while no device is on its way to it (as the operator of
+        // the soak does, right after a device was counted): one released meanwhile would
+        // be counted and fall beside the tubes.
+        if (t == machine::Trouble::TubePulled) {
+            const auto n = view_->Logic().Machine()->PlaceCounts();
+            if (n[static_cast<int>(machine::Place::Transfer)] + n[static_cast<int>(machine::Place::Egress)] +
+                    n[static_cast<int>(machine::Place::Lade)] > 0)
+                return;
+        }
+        nextTrouble_ = (nextTrouble_ + 1) % static_cast<int>(machine::Trouble::kCount);
+        ++troubles_;
+        // The tube taken away alternates between the two.
+        attendant_->Cause(t, troubles_ % 2 ? machine::Tube::Pass : machine::Tube::Fail);
+        Say(std::string("trouble at the machine: ") + machine::TroubleName(t));
+        if (machine::Silent(t)) clearSilentAt_ = counted + 3;
+        nextFaultAt_ = counted + faultEvery_;
+    }
+}
+
+// An alarm stopped the machine: the soak's way of clearing it, on the program clock.
+void AutoRun::BeginClear() {
+    step_ = Step::Clear;
+    clearing_ = Clearing::Rest;
+    clearBeganMs_ = platform::NowMs();
+    std::string shown = lastAlarm_;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+    Say("the machine stopped: " + (shown.empty() ? std::string("no alarm line") : shown));
+}
+
+void AutoRun::StepClear() {
+    const uint32_t now = platform::NowMs();
+    ConsoleLogic& logic = view_->Logic();
+    switch (clearing_) {
+        case Clearing::Rest: {
+            if (logic.Line().SequencesBusy() && now - clearBeganMs_ < kRestWaitMs) return;
+            machine::Tube full;
+            const bool wasFull = machine::Attendant::TubeFullAlarm(lastAlarm_, &full);
+            if (wasFull) {
+                attendant_->TakeOut(full);
+                Say(std::string("the ") + (full == machine::Tube::Pass ? "PASS" : "FAIL") +
+                    " tube is full: taken out, an empty one put in");
+            }
+            attendant_->ClearFaults();
+            clearSilentAt_ = -1;
+            clearing_ = Clearing::TubeIn;
+            clearAtMs_ = now + (wasFull ? kTubeOutMs : 0);
+            return;
+        }
+        case Clearing::TubeIn:
+            if (now - clearAtMs_ >= 0x80000000u) return;  // not yet
+            for (const machine::Tube t : {machine::Tube::Pass, machine::Tube::Fail}) {
+                attendant_->PutIn(t);  // the empty tube, or one that was taken away
+                if (attendant_->Pulled(t)) attendant_->PutBack(t);
+            }
+            attendant_->Refill();
+            clearing_ = Clearing::Restart;
+            clearAtMs_ = now + kTubeOutMs + kWalkBackMs;  // the presence watch sees it; back to the console
+            return;
+        case Clearing::Restart:
+            if (now - clearAtMs_ >= 0x80000000u) return;
+            restarts_ = 0;
+            [[fallthrough]];
+        case Clearing::Started:
+            if (logic.Line().State() & LINE_RUN) {
+                step_ = Step::Run;
+                queueAlarm_ = false;
+                return;
+            }
+            if ((logic.Line().State() & LINE_READY) && ran_) {
+                Finish();
+                return;
+            }
+            // The run came back and stopped again between two looks: a new alarm to clear.
+            if (clearing_ == Clearing::Started && alarms_ > alarmsAtStart_ &&
+                (logic.Line().State() & LINE_STOP)) {
+                BeginClear();
+                return;
+            }
+            if (clearing_ == Clearing::Started && now - clearAtMs_ < kRestartWaitMs) return;
+            if (restarts_ >= kMaxRestartsPerAlarm) {
+                Fail("START did not bring the run back after the alarm " + lastAlarm_);
+                return;
+            }
+            ++restarts_;
+            clearing_ = Clearing::Started;
+            clearAtMs_ = now;
+            alarmsAtStart_ = alarms_;
+            queueAlarm_ = false;
+            if (auto* start = dynamic_cast<QAbstractButton*>(view_->Control(IDC_START))) start->click();
+            return;
+    }
+}
+
+// What the form, the row and the log counted against what the tubes hold (with the
+// devices taken out with them); without a number of devices the tubes are not known.
+bool AutoRun::CountsAgree(const DayRecord& day, const records::WorkReportRow* row) {
+    auto shown = [this](ControlId id) {
+        auto* label = dynamic_cast<QLabel*>(view_->Control(id));
+        return label ? label->text().toLongLong() : -1;
+    };
+    const long long form[2] = {shown(IDC_SUCCESS), shown(IDC_FAILURE)};
+    Say("counted: form PASS " + std::to_string(form[0]) + " FAIL " + std::to_string(form[1]) + ", log PASS " +
+        std::to_string(logged_[0]) + " FAIL " + std::to_string(logged_[1]) +
+        (row ? ", row pass " + std::to_string(row->pass) + " fail " + std::to_string(row->fail) : std::string()));
+    if (!attendant_) return true;
+    const std::shared_ptr<machine::CMachine> m = view_->Logic().Machine();
+    const auto n = m->PlaceCounts();
+    auto at = [&n](machine::Place p) { return static_cast<int64_t>(n[static_cast<int>(p)]); };
+    using P = machine::Place;
+    const int64_t tube[2] = {at(P::PassTube) + attendant_->takenOut[0], at(P::FailTube) + attendant_->takenOut[1]};
+    const int64_t lost = at(P::Removed) - attendant_->takenOut[0] - attendant_->takenOut[1];
+    Say("the tubes: PASS " + std::to_string(tube[0]) + " FAIL " + std::to_string(tube[1]) + " (taken out " +
+        std::to_string(attendant_->takenOut[0]) + " and " + std::to_string(attendant_->takenOut[1]) +
+        "); devices " + std::to_string(attendant_->Created()) + ", left in the input tube " +
+        std::to_string(at(P::InputTube) + at(P::Queue)) + ", in the machine " +
+        std::to_string(at(P::Ingress) + at(P::Lade) + at(P::Transfer) + at(P::Egress)) + ", on the floor " +
+        std::to_string(at(P::Floor)) + ", lost " + std::to_string(lost) + "; alarms " + std::to_string(alarms_) +
+        ", troubles caused " + std::to_string(troubles_));
+    bool agree = lost == 0 && day.pass == tube[0] && day.fail == tube[1];
+    for (int t = 0; t < 2; ++t) agree = agree && form[t] == tube[t];
+    if (row) agree = agree && row->pass == tube[0] && row->fail == tube[1];
+    return agree;
 }
 
 void AutoRun::Finish() {
@@ -256,6 +464,10 @@ void AutoRun::Finish() {
         Fail("no device was counted");
         return;
     }
+    if (!CountsAgree(day, &row)) {
+        Fail("the counts do not agree with the tubes");
+        return;
+    }
     Exit();
 }
 
@@ -268,6 +480,10 @@ void AutoRun::FinishSerialAlone() {
         std::to_string(day.fail));
     if (day.pass + day.fail <= 0) {
         Fail("no device was counted");
+        return;
+    }
+    if (!CountsAgree(day, nullptr)) {
+        Fail("the counts do not agree with the tubes");
         return;
     }
     Exit();

@@ -1,10 +1,12 @@
 #include "app/CZorvConsApp.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -15,11 +17,15 @@
 #include "app/Language.h"
 #include "common/Version.h"
 #include "app/CZorvView.h"
+#include "app/LineAssembly.h"
+#include "platform/ClockScale.h"
 #include "platform/EndSignals.h"
 #include "platform/QtMessages.h"
 #include "platform/QtUiAdapter.h"
 #include "platform/Trace.h"
 #include "platform/UiQueue.h"
+#include "settings/IniFile.h"
+#include "settings/Keys.h"
 #include "widgets/MessageBox.h"
 
 CZorvConsApp::~CZorvConsApp() { ExitInstance(); }
@@ -48,7 +54,8 @@ namespace {
 constexpr int kWrongUsage = 2;
 
 const char* const kUsage =
-    "usage: zorvcons [--workspace DIR] [--trace[=FILE]] [--autorun ID [--autorun-limit=SECONDS]]\n"
+    "usage: zorvcons [--workspace DIR] [--trace[=FILE]] [--speed N]\n"
+    "                [--autorun ID [--autorun-limit=SECONDS] [--autorun-devices=N [--autorun-faults=M]]]\n"
     "                [Qt options: -platform NAME, -style NAME, ...]\n"
     "\n"
     "The Kolvar7100 handler console. It runs in its workspace: the working directory, or DIR\n"
@@ -59,12 +66,33 @@ const char* const kUsage =
     "  --trace[=FILE]         step-by-step traces to standard error (or FILE)\n"
     "  --autorun ID           the unattended demo run, logged in as ID (password on stdin)\n"
     "  --autorun-limit=S      end the unattended run as failed after S seconds (600)\n"
+    "  --autorun-devices=N    the unattended run feeds N devices, empties full tubes and\n"
+    "                         refills the input tube, then ends with TUBE END\n"
+    "  --autorun-faults=M     ... and causes one of the machine's troubles about every M devices\n"
+    "  --speed N              program time N times as fast as real time (1 to 100; the\n"
+    "                         simulated machine only; default [SIM] Speed, 1)\n"
     "  --help                 this text\n"
     "  --version              the version\n"
     "\n"
     "Exit codes: 0 after Exit, a signal, a cancelled login or for a second copy (the first\n"
     "comes to the front); 1 when the start fails; 2 for a wrong command line (an unknown\n"
     "option, a missing value); 3 when an unattended run fails.\n";
+
+// The faster clock's factor: --speed, else [SIM] Speed (taken to the nearest of 1 to the
+// highest). Refused with a reason for the real card: the machine keeps real time.
+bool ChooseSpeed(const startup::CommandLine& cl, int& factor, std::string& refusal) {
+    const settings::IniFile& ini = settings::ProfileFile();
+    factor = cl.speed > 0 ? cl.speed
+                          : std::clamp(settings::keys::SimSpeed.Read(ini), 1, platform::kMaxClockScale);
+    if (factor == 1) return true;
+    const app::LineChoice line = app::ReadLineChoice(ini);
+    if (line.simulated) return true;
+    const std::string& driver = line.driver;
+    refusal = std::string(cl.speed > 0 ? "--speed " : "[SIM] Speed=") + std::to_string(factor) +
+              " runs the clock faster than life, which only the simulated machine can follow; this "
+              "workspace uses the real card ([IO] Driver=" + driver + "). Set [IO] Driver=sim, or leave the speed at 1.";
+    return false;
+}
 
 bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -110,6 +138,20 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
         }
         return 1;
     }
+    // Before any platform thread, timer or wait: every one of them goes by the factor.
+    int speed = 1;
+    std::string refusal;
+    if (!ChooseSpeed(cl, speed, refusal)) {
+        std::fprintf(stderr, "zorvcons: %s\n", refusal.c_str());
+        if (HasDisplay() && !cl.autorun) {
+            QApplication qapp(argc, argv);
+            lang::Apply(lang::Choose("", QLocale::system()));
+            ui::ShowMessage(nullptr, refusal, QT_TRANSLATE_NOOP("MessageBox", "ZorvCons"), ui::Icon::Stop);
+        }
+        return cl.speed > 0 ? kWrongUsage : 1;
+    }
+    platform::SetClockScale(speed);
+    if (speed > 1) platform::Tracef("==== ZorvCons : the clock runs %d times as fast as real time ====\r\n", speed);
     // The unattended run's output is what its operator reads: Qt's own notes go to the
     // trace channel.
     if (cl.autorun) platform::QtMessagesToTrace();
@@ -120,7 +162,9 @@ int CZorvConsApp::Main(int argc, char** argv, const std::function<void(CZorvCons
     platform::QtUiAdapter adapter(queue);
     // --autorun ID: the unattended run (the password on standard input).
     std::unique_ptr<AutoRun> autorun =
-        cl.autorun ? AutoRun::WithPasswordFromInput(cl.autorunId, cl.autorunLimitSeconds) : nullptr;
+        cl.autorun ? AutoRun::WithPasswordFromInput(cl.autorunId, cl.autorunLimitSeconds, cl.autorunDevices,
+                                                    cl.autorunFaults)
+                   : nullptr;
     if (autorun) autorun->Begin();
     CZorvConsApp app;
     bool up = false;

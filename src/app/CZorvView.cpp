@@ -356,7 +356,7 @@ bool CZorvView::RunWorkProjectDialog(const std::string& fileExt, platform::Messa
     return true;
 }
 
-bool CZorvView::RunTubeDialog(settings::ui::TubeValues& values) {
+bool CZorvView::RunTubeDialog(settings::TubeValues& values) {
     settings::ui::CTubeDlg dlg(values, this);
     dlg.exec();
     values = dlg.Values();

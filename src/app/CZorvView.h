@@ -102,7 +102,7 @@ public:
     void RunManualIoDialog(LineStatus& line) override;
     bool RunWorkProjectDialog(const std::string& fileExt, platform::MessageTarget* console, int32_t tubeLength,
                               bool& repeat) override;
-    bool RunTubeDialog(settings::ui::TubeValues& values) override;
+    bool RunTubeDialog(settings::TubeValues& values) override;
     void RunWorkReportDialog(bool mayDelete) override;
     bool AskQuestion(const std::string& text, const std::string& caption) override;
 

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/ClockScale.h"
 
 namespace startup {
 namespace {
@@ -29,19 +32,23 @@ int QtOption(const std::string& a) {
     return 0;
 }
 
-bool WholeSeconds(const std::string& s, int& out) {
+bool WholeNumber(const std::string& s, long low, long high, int& out) {
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || v < 1 || v > 86400 * 7) return false;
+    if (s.empty() || *end != '\0' || v < low || v > high) return false;
     out = static_cast<int>(v);
     return true;
 }
+
+bool WholeSeconds(const std::string& s, int& out) { return WholeNumber(s, 1, 86400 * 7, out); }
 
 }  // namespace
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& message) {
     out = CommandLine{};
     bool limitGiven = false;
+    bool devicesGiven = false;
+    bool faultsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         // "--name VALUE" or "--name=VALUE".
@@ -85,6 +92,29 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
                 return false;
             }
             limitGiven = true;
+        } else if (is("--autorun-devices")) {
+            std::string v;
+            if (!value("--autorun-devices", v)) return false;
+            if (!WholeNumber(v, 1, 100000000, out.autorunDevices)) {
+                message = "--autorun-devices takes a whole number of devices from 1: " + v;
+                return false;
+            }
+            devicesGiven = true;
+        } else if (is("--autorun-faults")) {
+            std::string v;
+            if (!value("--autorun-faults", v)) return false;
+            if (!WholeNumber(v, 1, 100000000, out.autorunFaults)) {
+                message = "--autorun-faults takes a whole number of devices from 1: " + v;
+                return false;
+            }
+            faultsGiven = true;
+        } else if (is("--speed")) {
+            std::string v;
+            if (!value("--speed", v)) return false;
+            if (!WholeNumber(v, 1, platform::kMaxClockScale, out.speed)) {
+                message = "--speed takes a whole factor from 1 to " + std::to_string(platform::kMaxClockScale) + ": " + v;
+                return false;
+            }
         } else if (const int qt = QtOption(a); qt > 0) {
             if (qt == 2 && ++i >= argc) {
                 message = a + " needs a value";
@@ -97,6 +127,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     }
     if (limitGiven && !out.autorun) {
         message = "--autorun-limit belongs to --autorun ID";
+        return false;
+    }
+    if (devicesGiven && !out.autorun) {
+        message = "--autorun-devices belongs to --autorun ID";
+        return false;
+    }
+    if (faultsGiven && !devicesGiven) {
+        message = "--autorun-faults belongs to --autorun-devices N";
         return false;
     }
     return true;

@@ -16,6 +16,9 @@ struct CommandLine {
     bool autorun = false;
     std::string autorunId;
     int autorunLimitSeconds = 600;  // the unattended run's time limit
+    int autorunDevices = 0;         // --autorun-devices: devices the operator feeds (0: the input tube's)
+    int autorunFaults = 0;          // --autorun-faults: devices between the troubles caused (0: none)
+    int speed = 0;                  // --speed: the faster clock's factor (0: not given)
 };
 
 // False with a one-line message (naming the option) for an unknown option, a missing

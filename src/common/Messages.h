@@ -3,12 +3,15 @@
 // are the message identities; every sender uses exactly these numbers and parameters.
 #include <cstdint>
 
+#include "platform/WindowMessages.h"
+
 namespace msg {
 
-constexpr uint32_t WM_USER = 0x400;
+// The UI queue's own: the timer message and the base of the numbers below.
+using platform::WM_TIMER;  // wParam: timer id
+using platform::WM_USER;
 
 // Platform messages kept with their Windows numbers.
-constexpr uint32_t WM_TIMER = 0x0113;    // wParam: timer id
 constexpr uint32_t WM_COMMAND = 0x0111;  // wParam: control id (no notification code)
 constexpr uint32_t BM_SETCHECK = 0x00F1; // wParam: check state
 constexpr uint32_t BM_CLICK = 0x00F5;

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "line/InputScan.h"
 #include "line/IoTrace.h"
 #include "platform/Clock.h"
+#include "platform/ClockScale.h"
 #include "platform/PeriodicWait.h"
 #include "platform/TimerService.h"
 #include "platform/Trace.h"
@@ -273,15 +275,24 @@ void CLiner::ScanOnOwnWait() {
     platform::PeriodicWait wait(int64_t{resolution_ ? resolution_ : 1} * 1000);
     wait.Restart();
     static constexpr int kFireEvent[3] = {SCAN_RUN, SCAN_EMER, SCAN_INPUT_HOME};
+    // Under the faster clock a tick lasts a few microseconds of real time, less than a
+    // wake-up is late: one wake-up scans the ticks it stands for and those missed (up to a
+    // real millisecond's worth), so that the scan's counts still count program
+    // milliseconds. In real time a late wake-up is one longer tick.
+    const int64_t perWait = wait.TicksPerWait();
+    const int64_t missedMax = platform::ClockScale() > 1 ? std::max<int64_t>(1, 1000000 / wait.RealPeriodNs()) : 0;
     for (;;) {
         const int64_t lateNs = wait.Wait();
         if (scanStop_.load(std::memory_order_acquire)) return;
         if (platform::LatenessHistogram* h = scanLateness_.load(std::memory_order_relaxed)) h->AddNs(lateNs);
-        const line::TickResult r = line::ScanOnce(card_, s, inlets_);
-        RecordTick(r);
-        WatchInputReads(r);
-        for (int d = 2; d >= 0; --d)
-            if (r.fired & (1u << d)) OnScanEvent(kFireEvent[d]);
+        const int64_t ticks = perWait * (1 + std::min(missedMax, lateNs / wait.RealPeriodNs()));
+        for (int64_t k = 0; k < ticks; ++k) {
+            const line::TickResult r = line::ScanOnce(card_, s, inlets_);
+            RecordTick(r);
+            WatchInputReads(r);
+            for (int d = 2; d >= 0; --d)
+                if (r.fired & (1u << d)) OnScanEvent(kFireEvent[d]);
+        }
     }
 }
 
@@ -413,7 +424,13 @@ void CLiner::SetRunBoth(bool run) {
 
 int CLiner::StartOrPause() {
     if (flags_.load() & LF_DIALOG) return 0;
-    if (AnyBusy()) {  // pause
+    // A stopped line (paused, alarm, emergency) runs again: a sequence may not have taken
+    // its stop yet (it is still ending the step that raised the alarm, or waits for the
+    // console), and a pause of the stopped machine would lose the operator's Start. The
+    // sequence takes its latched stop event first and then the run event.
+    const int32_t state = state_.load();
+    const bool stopped = state == LINE_STOP || state == LINE_EMERGENCY;
+    if (!stopped && AnyBusy()) {  // pause
         SetRunBoth(false);
         SetBuzzer(1, true);
         SetLampMode(2);
@@ -532,7 +549,7 @@ void CLiner::SetLampMode(int mode) {
     SetOutput(DO_LAMP1, lamp & 1);
     // Sent in order with the other messages, but a sequencer stopping the line does not
     // wait for the console to show the lamps: its stop switches the vibrator off next.
-    SendNotify(console_.MessageTarget(), msg::WMU_TOWER_LAMP, lamp, blink);
+    SendNotify(console_.MessageTarget(), msg::TowerLamp(lamp, blink));
 }
 
 void CLiner::SetBuzzer(int pattern, bool on) {

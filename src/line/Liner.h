@@ -211,6 +211,10 @@ private:
     void Post(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
     intptr_t Send(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
     void SendNotify(platform::MessageTarget* target, uint32_t id, uintptr_t w = 0, intptr_t l = 0);
+    // The same for a message built by its typed helper (common/MessageData.h).
+    void Post(platform::MessageTarget* target, const platform::Message& m) { Post(target, m.id, m.wParam, m.lParam); }
+    intptr_t Send(platform::MessageTarget* target, const platform::Message& m) { return Send(target, m.id, m.wParam, m.lParam); }
+    void SendNotify(platform::MessageTarget* target, const platform::Message& m) { SendNotify(target, m.id, m.wParam, m.lParam); }
     // Output tube accounting hooks of PACE_TIMER (the presence watch and the overflow
     // watch), in LinerTubes.cpp.
     void WatchTubePresence();

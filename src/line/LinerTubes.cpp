@@ -2,6 +2,7 @@
 // on every PACE_TIMER tick (200 ms, user-interface thread); the egress sequence checks
 // and counts the tubes from its worker thread; the console corrects counts after its
 // tube length dialog. Each count and present flag is one atomic word.
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "line/Liner.h"
 
@@ -25,7 +26,7 @@ void CLiner::WatchTubePresence() {
         if (present == (t.present.load() != 0)) continue;
         t.count.store(0);
         t.present.store(present ? 1 : 0);
-        Post(console_.MessageTarget(), msg::WMU_TUBE_CHANGED, TubeNumber(tube), present ? 1 : 0);
+        Post(console_.MessageTarget(), msg::TubeChanged(TubeNumber(tube), present));
     }
 }
 
@@ -60,7 +61,7 @@ void CLiner::AddTubeCount(int tube) {
     if (!ValidTube(tube)) return;
     const int32_t count = tubes_[tube].count.fetch_add(1) + 1;
     Notify(CLineObserver::Event::Counted, tube);
-    Send(console_.MessageTarget(), msg::WMU_TUBE_COUNT, TubeNumber(tube), count);
+    Send(console_.MessageTarget(), msg::TubeCount(TubeNumber(tube), count));
 }
 
 void CLiner::SetTubeCount(int tube, int32_t count) {

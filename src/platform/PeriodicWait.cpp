@@ -1,5 +1,7 @@
 #include "platform/PeriodicWait.h"
 
+#include "platform/ClockScale.h"
+
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -68,7 +70,14 @@ int64_t MonotonicNs() {
 
 void SetFineTimerSlack() { prctl(PR_SET_TIMERSLACK, 1UL); }
 
-PeriodicWait::PeriodicWait(int64_t periodUs) : periodNs_(std::max<int64_t>(periodUs, 1) * 1000) {}
+// The period is program time: under the faster clock the boundaries come that much sooner,
+// but a thread is not woken more often than every kMinRealWaitNs; each wait then stands for
+// several periods (TicksPerWait).
+PeriodicWait::PeriodicWait(int64_t periodUs) : periodUs_(std::max<int64_t>(periodUs, 1)) {
+    const int64_t scaledNs = std::max<int64_t>(periodUs_ * 1000 / ClockScale(), 1);
+    ticksPerWait_ = ClockScale() > 1 ? std::max<int64_t>(1, (kMinRealWaitNs + scaledNs - 1) / scaledNs) : 1;
+    periodNs_ = scaledNs * ticksPerWait_;
+}
 
 void PeriodicWait::Restart() {
     SetFineTimerSlack();

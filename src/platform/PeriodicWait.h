@@ -4,7 +4,8 @@
 // condition variable or timer thread between the thread and the kernel's timer. A late
 // wake-up skips the boundaries it missed rather than catching up in a burst, as the
 // platform's periodic timers do. Real time only: under the simulated clock the scan waits
-// on its periodic event, which the clock controls.
+// on its periodic event, which the clock controls. The period is program time (the
+// faster clock shortens it in real time).
 //
 // LatenessHistogram collects how late each wake-up came, in microseconds, for the bench
 // programs and the latency check; one thread adds, readers look after it has stopped.
@@ -51,10 +52,17 @@ public:
     void Restart();
     // Sleeps until the next boundary; returns how late the wake-up came, in ns (0 or more).
     int64_t Wait();
-    int64_t PeriodUs() const { return periodNs_ / 1000; }
+    int64_t PeriodUs() const { return periodUs_; }  // program time
+    // Real time between two boundaries, and the periods each one stands for (more than 1
+    // only under the faster clock).
+    int64_t RealPeriodNs() const { return periodNs_; }
+    int64_t TicksPerWait() const { return ticksPerWait_; }
+    static constexpr int64_t kMinRealWaitNs = 100000;
 
 private:
-    int64_t periodNs_;
+    int64_t periodUs_;    // program time
+    int64_t periodNs_;    // real time
+    int64_t ticksPerWait_ = 1;
     int64_t nextNs_ = 0;  // CLOCK_MONOTONIC
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/ClockScale.h"
 #include "platform/Event.h"
 #include "platform/TimerInternal.h"
 
@@ -215,10 +216,21 @@ void AddParticipant() {
 // ---------------------------------------------------------------------------------------
 // Program clock
 
+namespace {
+// Real time since the start, times the faster clock's factor.
+int64_t RealProgramUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - g_start).count() *
+           ClockScale();
+}
+// When a program time comes in real time.
+SteadyClock::time_point RealAt(int64_t programUs) {
+    return g_start + std::chrono::microseconds(ProgramToRealUs(programUs, ClockScale()));
+}
+}  // namespace
+
 int64_t NowUs() {
     if (sched::SimActive()) return g_simNowUs.load(std::memory_order_acquire);
-    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - g_start)
-        .count();
+    return RealProgramUs();
 }
 
 uint32_t NowMs() { return static_cast<uint32_t>(NowUs() / 1000); }
@@ -352,7 +364,7 @@ void RequeueWait(Waiter& w) {
 
 int64_t NowUsLocked() {
     if (sched::SimActive()) return g_simNowUs;
-    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - g_start).count();
+    return RealProgramUs();
 }
 }  // namespace
 
@@ -470,7 +482,8 @@ int EventAccess::Wait(Event* const* events, int count, int64_t timeoutMs, const 
 
     Waiter w;
     for (int i = 0; i < count; ++i) events[i]->waiters_.push_back(&w);
-    auto realDeadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    auto realDeadline =
+        SteadyClock::now() + std::chrono::microseconds(ProgramToRealUs(timeoutMs * 1000, ClockScale()));
     const int64_t simTimeout = (sim && timeoutMs > 0) ? g_simNowUs + timeoutMs * 1000 : -1;
     w.events = events;
     w.count = count;
@@ -546,7 +559,7 @@ int EventAccess::Wait(Event* const* events, int count, int64_t timeoutMs, const 
             // comes first.
             auto until = timeoutMs > 0 ? realDeadline : SteadyClock::time_point::max();
             int64_t p = nextPeriodic();
-            if (p >= 0) until = std::min(until, g_start + std::chrono::microseconds(p));
+            if (p >= 0) until = std::min(until, RealAt(p));
             if (until == SteadyClock::time_point::max()) w.cv.wait(lk);
             else w.cv.wait_until(lk, until);
         }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/ClockScale.h"
 #include "platform/Event.h"
 #include "platform/Scheduler.h"
 #include "platform/TimerInternal.h"
@@ -120,7 +121,7 @@ void ThreadLoop() {
         int64_t now = NowUs();
         if (earliest > now) {
             // Absolute deadline on the monotonic clock, like clock_nanosleep(TIMER_ABSTIME).
-            s.cv.wait_for(lk, std::chrono::microseconds(earliest - now));
+            s.cv.wait_for(lk, std::chrono::microseconds(ProgramToRealUs(earliest - now, ClockScale())));
             continue;
         }
         RunDue(s, lk, now);

@@ -8,10 +8,10 @@
 #include <set>
 #include <thread>
 
-#include "common/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Thread.h"
 #include "platform/TimerService.h"
+#include "platform/WindowMessages.h"
 
 namespace platform {
 
@@ -95,7 +95,7 @@ struct UiQueue::Impl {
         }
         out = std::move(posted.front());
         posted.pop_front();
-        if (out.m.id == msg::WM_TIMER) timerQueued.erase({out.target, static_cast<uint32_t>(out.m.wParam)});
+        if (out.m.id == WM_TIMER) timerQueued.erase({out.target, static_cast<uint32_t>(out.m.wParam)});
         UpdateEvents();
         return true;
     }
@@ -180,21 +180,42 @@ void UiQueue::Notify(MessageTarget* target, std::function<void()> fn) {
     d_->Wake();
 }
 
+void UiQueue::PostCall(MessageTarget* target, std::function<void()> fn) {
+    if (!target || !fn) return;
+    {
+        std::lock_guard<std::mutex> lk(d_->m);
+        Item it{target, Message{}};
+        it.call = std::move(fn);
+        d_->posted.push_back(std::move(it));
+        d_->MarkQueued();
+    }
+    d_->Wake();
+}
+
 void UiQueue::SendNotify(MessageTarget* target, uint32_t id, uintptr_t wParam, intptr_t lParam) {
     Notify(target, [target, m = Message{id, wParam, lParam}] { target->OnMessage(m); });
 }
 
 void UiQueue::Forget(MessageTarget* target) {
     std::vector<uint32_t> ids;
+    // Dropped calls are destroyed after the lock: what they hold may reach the queue.
+    std::vector<Item> dropped;
     {
         std::lock_guard<std::mutex> lk(d_->m);
         auto& p = d_->posted;
-        p.erase(std::remove_if(p.begin(), p.end(), [&](const Item& it) { return it.target == target; }),
-                p.end());
+        for (auto it = p.begin(); it != p.end();) {
+            if (it->target == target) {
+                if (it->call) dropped.push_back(std::move(*it));
+                it = p.erase(it);
+            } else {
+                ++it;
+            }
+        }
         auto& s = d_->sent;
         for (auto it = s.begin(); it != s.end();) {
             if (it->target == target) {
                 it->Release();
+                if (it->call) dropped.push_back(std::move(*it));
                 it = s.erase(it);
             } else {
                 ++it;
@@ -224,7 +245,7 @@ void UiQueue::SetTimer(MessageTarget* target, uint32_t timerId, uint32_t periodM
             std::lock_guard<std::mutex> lk(d->m);
             if (!d->timers.count(key) || d->timerQueued.count(key)) return;  // one pending at a time
             d->timerQueued.insert(key);
-            d->posted.push_back(Item{key.first, Message{msg::WM_TIMER, key.second, 0}});
+            d->posted.push_back(Item{key.first, Message{WM_TIMER, key.second, 0}});
             d->MarkQueued();
         }
         d->Wake();
@@ -248,7 +269,7 @@ void UiQueue::KillTimer(MessageTarget* target, uint32_t timerId) {
             auto& p = d_->posted;
             p.erase(std::remove_if(p.begin(), p.end(),
                                    [&](const Item& it) {
-                                       return it.target == target && it.m.id == msg::WM_TIMER &&
+                                       return it.target == target && it.m.id == WM_TIMER &&
                                               it.m.wParam == timerId;
                                    }),
                     p.end());
@@ -283,7 +304,11 @@ int UiQueue::ProcessPending() {
     }
     Item it;
     while (budget-- > 0 && d_->PopPosted(it)) {
-        it.target->OnMessage(it.m);
+        if (it.call)
+            it.call();
+        else
+            it.target->OnMessage(it.m);
+        it.call = nullptr;  // a call's captures go as soon as it has run
         ++n;
         n += ProcessSent();
     }
@@ -301,12 +326,10 @@ void UiQueue::SetWakeup(std::function<void()> wake) {
 // ---------------------------------------------------------------------------------------
 
 namespace {
+// What Invoke's calls are queued for; the calls themselves travel as notifications.
 class InvokeTarget : public MessageTarget {
 public:
-    intptr_t OnMessage(const Message& m) override {
-        (*reinterpret_cast<const std::function<void()>*>(m.lParam))();
-        return 0;
-    }
+    intptr_t OnMessage(const Message&) override { return 0; }
 };
 }  // namespace
 
@@ -341,7 +364,13 @@ PlainUiThread::~PlainUiThread() {
 UiQueue& PlainUiThread::Queue() { return d_->queue; }
 
 void PlainUiThread::Invoke(const std::function<void()>& fn) {
-    d_->queue.Send(&d_->invoker, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&fn));
+    // In the order of the sent messages, as a Send would be; on the UI thread at once.
+    Event done;
+    d_->queue.Notify(&d_->invoker, [&fn, &done] {
+        fn();
+        done.Set();
+    });
+    WaitOne(done);
 }
 
 }  // namespace platform

@@ -23,6 +23,14 @@ struct Message {
     intptr_t lParam = 0;
 };
 
+// A message whose parameters point at the sender's data (a text, an object), which lives
+// only while the message is handled. It can only be sent, as Send waits for the handler:
+// Post, SendNotify and UiSender take plain messages, so such a message cannot outlive its
+// data in a queue (a posted text would be read after the sender freed it).
+struct SentMessage {
+    Message m;
+};
+
 // Anything that receives messages: the console, the line controller's window, a button.
 class MessageTarget {
 public:
@@ -47,6 +55,10 @@ public:
 
     void Post(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
     intptr_t Send(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // The same for a message built by its typed helper (common/MessageData.h).
+    void Post(MessageTarget* target, const Message& m) { Post(target, m.id, m.wParam, m.lParam); }
+    intptr_t Send(MessageTarget* target, const Message& m) { return Send(target, m.id, m.wParam, m.lParam); }
+    intptr_t Send(MessageTarget* target, const SentMessage& s) { return Send(target, s.m); }
     // Like Send, but returns at once (SendNotifyMessage): fn runs on the UI thread in the
     // order of the sent messages, so before anything posted and in step with this
     // thread's own sends. On the UI thread it runs at once. Dropped with its target.
@@ -54,6 +66,13 @@ public:
     // SendNotifyMessage: a message that goes to the target as Send's does, in the order
     // of the sent messages, while the sender goes on at once (its result is not kept).
     void SendNotify(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    void SendNotify(MessageTarget* target, const Message& m) { SendNotify(target, m.id, m.wParam, m.lParam); }
+
+    // Like Post, for a call instead of a message: the queue owns fn until it has run on the
+    // UI thread, in the order of the posted messages. A call not yet run is destroyed, never
+    // run, when its target is forgotten or the queue goes away. For data that must outlive
+    // the poster (a posted message's parameters cannot own anything).
+    void PostCall(MessageTarget* target, std::function<void()> fn);
 
     // Drops queued messages and timers of a target that is going away.
     void Forget(MessageTarget* target);

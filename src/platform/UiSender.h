@@ -37,6 +37,7 @@ public:
     // Any thread. False (nothing queued) when the thread does not run or kCapacity
     // messages wait already.
     bool Queue(MessageTarget* target, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    bool Queue(MessageTarget* target, const Message& m) { return Queue(target, m.id, m.wParam, m.lParam); }
     // Messages queued and not yet handled, the one being sent included.
     int Pending() const;
     bool Busy() const { return Pending() > 0; }

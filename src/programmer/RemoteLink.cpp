@@ -1,8 +1,12 @@
 #include "programmer/RemoteLink.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "programmer/RemoteLib.h"
 #include "programmer/ReplyText.h"
@@ -29,7 +33,60 @@ void SplitReceivedText(const char* text,
 
 namespace {
 std::atomic<platform::MessageTarget*> g_receiver{nullptr};
+
+// The lines handed to the console that it has not handled yet. The library's thread does
+// not wait for each one: lines that came together reach the console in one go, without a
+// wake-up of that thread between them (on a busy machine each costs up to milliseconds).
+// It waits only while kMaxLinesOnTheWay are on their way, so a programmer that floods us
+// is still held back by its socket.
+constexpr int kMaxLinesOnTheWay = 64;
+
+class LinesOnTheWay {
+public:
+    // Library thread: waits for room, then counts the line in.
+    void Enter() {
+        std::unique_lock<std::mutex> lk(m_);
+        room_.wait(lk, [&] { return n_ < kMaxLinesOnTheWay; });
+        ++n_;
+    }
+    void Leave() {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            --n_;
+        }
+        room_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable room_;
+    int n_ = 0;
+};
+
+LinesOnTheWay& OnTheWay() {
+    static LinesOnTheWay w;
+    return w;
 }
+
+// One line on its way: a copy of it, counted out when the console has handled it or when
+// the queue drops it (its target gone, the queue ended).
+class LineOnTheWay {
+public:
+    LineOnTheWay(const char* line, std::size_t length) : text_(line, length) { OnTheWay().Enter(); }
+    ~LineOnTheWay() { Done(); }
+    LineOnTheWay(const LineOnTheWay&) = delete;
+    LineOnTheWay& operator=(const LineOnTheWay&) = delete;
+    const std::string& Text() const { return text_; }
+    void Done() {
+        if (counted_) OnTheWay().Leave();
+        counted_ = false;
+    }
+
+private:
+    std::string text_;
+    bool counted_ = true;
+};
+}  // namespace
 
 CRemoteLink::CRemoteLink(CRemoteLib& lib, CSite* site) : lib_(lib), site_(site) {}
 
@@ -51,7 +108,18 @@ void CRemoteLink::ReceiveText(const char* text) {
     platform::UiQueue* queue = platform::UiQueue::Current();
     if (!target || !queue) return;
     programmer::SplitReceivedText(text, [&](const char* line, std::size_t length) {
-        queue->Send(target, msg::WMU_REMOTE_LINE, length, reinterpret_cast<intptr_t>(line));
+        if (queue->IsUiThread()) {
+            queue->Send(target, msg::RemoteLine(length, line));
+            return;
+        }
+        // In the order of the sent messages, as the send would be; the pointer in the
+        // message is that of the copy, valid while the console handles it.
+        auto piece = std::make_shared<LineOnTheWay>(line, length);
+        queue->Notify(target, [target, piece] {
+            const std::string& t = piece->Text();
+            target->OnMessage(msg::RemoteLine(t.size(), t.c_str()).m);
+            piece->Done();
+        });
     });
 }
 
@@ -68,8 +136,10 @@ void CRemoteLink::HandleRemoteLine(std::size_t length, const char* line) {
 }
 
 intptr_t CRemoteLink::OnMessage(const platform::Message& m) {
-    if (m.id == msg::WMU_REMOTE_LINE)
-        HandleRemoteLine(m.wParam, reinterpret_cast<const char*>(m.lParam));
+    if (m.id == msg::WMU_REMOTE_LINE) {
+        const msg::RemoteLineData line = msg::ReadRemoteLine(m);
+        HandleRemoteLine(line.length, line.text);
+    }
     return 0;
 }
 

@@ -3,8 +3,9 @@
 // handling of WMU_REMOTE_LINE (trim, drop a repeat, hand to the site), the remote branch
 // of the programmer link set-up and the programmer application commands.
 //
-// Reply road: library thread -> ReceiveText (cuts the text at line feeds) -> UiQueue Send
-// of WMU_REMOTE_LINE to the receiver -> HandleRemoteLine on the UI thread -> CSite.
+// Reply road: library thread -> ReceiveText (cuts the text at line feeds) -> WMU_REMOTE_LINE
+// to the receiver in the order of the sent messages, as a copy, without waiting for it to
+// be handled (at most 64 on their way) -> HandleRemoteLine on the UI thread -> CSite.
 //
 // Order at the end: destroy the CSite (it closes the application), then this link, then
 // unbind the library. The link's destructor stops the library's server first, so no line
@@ -46,8 +47,8 @@ public:
     static void SetReceiver(platform::MessageTarget* target);
     static platform::MessageTarget* Receiver();
 
-    // The library's notification functions: the first cuts and sends the text, the other
-    // three do nothing.
+    // The library's notification functions: the first cuts the text and hands the pieces
+    // on, the other three do nothing.
     static void ReceiveText(const char* text);
     static void IgnoreCount(int32_t);
     static void IgnoreEvent();

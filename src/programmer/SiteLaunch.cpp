@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "platform/Clock.h"
+#include "platform/ClockScale.h"
 #include "programmer/RemoteLib.h"
 #include "programmer/Site.h"
 #include "settings/Keys.h"
@@ -91,6 +92,11 @@ int CSite::Launch() {
     std::vector<std::string> words = SplitArguments(startArguments_);
     std::vector<char*> argv;
     argv.push_back(path.data());
+    // Under the faster clock the programmer simulator keeps the same pace.
+    if (platform::ClockScale() > 1) {
+        words.push_back("--speed");
+        words.push_back(std::to_string(platform::ClockScale()));
+    }
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

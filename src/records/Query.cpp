@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "common/Types.h"
 #include "records/DatabaseSettings.h"
@@ -393,7 +394,7 @@ void CQuery::ReportDiagnosticsOf(int16_t handleType, void* handle) {
 void CQuery::SendLine(const std::string& text) {
     platform::UiQueue* queue = platform::UiQueue::Current();
     if (queue && notify_) {
-        queue->Send(notify_, msg::WMU_LOG_LINE, LOG_DATABASE, reinterpret_cast<intptr_t>(text.c_str()));
+        queue->Send(notify_, msg::LogLine(LOG_DATABASE, text.c_str()));
     } else {
         platform::Trace(text);
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "settings/SerialDevice.h"
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "common/Types.h"
 #include "platform/Trace.h"
@@ -288,7 +289,7 @@ bool CPort::ReadInput() {
         }
         if (!got) return true;
         if (platform::UiQueue* q = platform::UiQueue::Current(); q && owner_)
-            q->Send(owner_, msg::WMU_SERIAL_RX, byte, port_);
+            q->Send(owner_, msg::SerialRx(byte, port_));
     }
 }
 
@@ -349,5 +350,5 @@ void CPort::ReportError(const char* step, int err) {
     std::snprintf(text, sizeof text, "ERR > %s Failed with following error\n%s\nPort:%d\n", step,
                   ErrorText(err).c_str(), port_);
     if (platform::UiQueue* q = platform::UiQueue::Current(); q && owner_)
-        q->Send(owner_, msg::WMU_LOG_LINE, LOG_FAULT, reinterpret_cast<intptr_t>(text));
+        q->Send(owner_, msg::LogLine(LOG_FAULT, text));
 }

@@ -91,6 +91,11 @@ inline constexpr TextKey IoDriver{"IO", "Driver", "", 32};
 // (the first waits at the queue); 0 gives the empty machine that a pilot run wants.
 // Values outside 0 to 1000 are taken as the nearest end.
 inline constexpr IntKey SimInputDevices{"SIM", "InputDevices", 20};
+// Linux: [SIM] Speed, the faster clock: program time runs this many times as fast as real
+// time (1 to 100; 1, real time, is the default), for the console, the simulated machine and
+// the programmer simulator alike. Only with the simulated card; the command line's
+// --speed wins.
+inline constexpr IntKey SimSpeed{"SIM", "Speed", 1};
 
 // Linux: [SERIAL] Device, the device path pattern of COMn; %d stands for n-1.
 inline constexpr TextKey SerialDevice{"SERIAL", "Device", "/dev/ttyS%d", 256};

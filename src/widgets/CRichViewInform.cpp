@@ -80,7 +80,12 @@ void CRichViewInform::ResetFormat() {
     underline_ = false;
     color_ = kPlain;
     size_ = 10;
-    if (box_) box_->document()->setDefaultFont(DefaultFont());
+    // Setting the document's font lays out and redraws the whole text again, which grows
+    // with the lines shown (milliseconds near the line limit), so it is set only when it
+    // differs: an append then costs the new text alone.
+    if (!box_) return;
+    const QFont font = DefaultFont();
+    if (box_->document()->defaultFont() != font) box_->document()->setDefaultFont(font);
 }
 
 int CRichViewInform::LineCount() const { return box_ ? box_->document()->blockCount() : 0; }

@@ -11,6 +11,7 @@
 #include "../records/TestDatabase.h"
 #include "../records/WidgetSupport.h"
 #include "app/AutoRun.h"
+#include "app/CommandLine.h"
 #include "common/DailyLog.h"
 #include "records/Query.h"
 #include "records/Statements.h"
@@ -60,7 +61,7 @@ TEST(AutoRunPassword, NoCopyOfThePasswordStaysInMemoryAfterTheLogin) {
         StdinPipe in;
         ASSERT_TRUE(WriteWithSecretPassword(in.WriteEnd(), "", "\r\nwhat follows the line\n"));
         in.CloseWriteEnd();
-        run = AutoRun::WithPasswordFromInput("night", 600);
+        run = AutoRun::WithPasswordFromInput("night", startup::CommandLine{}.autorunLimitSeconds);
         ASSERT_TRUE(run);
         // The password is held by the run until the login: the scan sees it.
         ASSERT_TRUE(memscan::FindInMemory(kSecretPassword).found) << "the scan does not see the read password";

@@ -1,7 +1,8 @@
 // The unattended demo run (zorvcons --autorun ID), as tools/demo.sh starts it without a
 // display: a real console process on a workspace made by make-workspace.sh, with the
 // programmer simulator it launches and the simulated machine, the password on its
-// standard input. A short programming time and a small input tube keep it to seconds.
+// standard input. A short programming time, a small input tube and the faster clock keep it
+// to seconds; one run of the whole demo goes in real time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/InstanceGuard.h"
 #include "programmer/FreePort.h"
@@ -32,6 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDevices = 3;
+// The faster clock of the runs (--speed), kept modest: the tests share the machine.
+constexpr const char* kSpeed = "10";
 
 std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -88,8 +92,12 @@ protected:
             fs::permissions(runtime, fs::perms::owner_all);
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             if (inChild) inChild();
-            ::execl(ZORV_BIN "/zorvcons", "zorvcons", "--workspace", ws.c_str(), "--autorun", id.c_str(),
-                    static_cast<char*>(nullptr));
+            std::vector<std::string> words = {"zorvcons", "--workspace", ws.string(), "--autorun", id};
+            words.insert(words.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            ::execv(ZORV_BIN "/zorvcons", argv.data());
             ::_exit(127);
         }
         ::close(in[0]);
@@ -147,7 +155,8 @@ protected:
         ::waitpid(pgsim, nullptr, 0);
         pgsim = 0;
     }
-    int RowCount() {
+    // The work report rows of the workspace's records database, as the database holds them.
+    std::vector<records::WorkReportRow> Rows() {
         fs::current_path(ws);
         const settings::IniFile ini("ZorvCons.ini");
         records::CQuery q;
@@ -155,18 +164,22 @@ protected:
         std::vector<records::WorkReportRow> rows;
         EXPECT_TRUE(records::SearchWorkReports(q, records::WorkReportSearch{}, rows));
         fs::current_path(fs::temp_directory_path());
-        return static_cast<int>(rows.size());
+        return rows;
     }
+    int RowCount() { return static_cast<int>(Rows().size()); }
 
     fs::path Runtime() const { return ws / "runtime"; }
 
     fs::path ws;
     pid_t pgsim = 0;
+    // Further options of the console's command line.
+    std::vector<std::string> args = {"--speed", kSpeed};
 };
 
-// The whole demo: login, work project, the tube's devices, tube end, exit with code 0; the
-// log in the terminal and where the records are.
+// The whole demo in real time: login, work project, the tube's devices, tube end, exit with
+// code 0; the log in the terminal and where the records are.
 TEST_F(AutoRunTest, RunsTheDemoToItsEndAndSaysWhereTheRecordsAre) {
+    args.clear();
     const Outcome o = Run("demo", "kolvar7100");
     ASSERT_EQ(o.code, 0) << o.out;
     // The console's own log lines, as they came.
@@ -178,18 +191,119 @@ TEST_F(AutoRunTest, RunsTheDemoToItsEndAndSaysWhereTheRecordsAre) {
     EXPECT_NE(o.out.find("autorun: project log: " + (ws / "projects/demo/eprj.log").string()), std::string::npos) << o.out;
 
     // The day's row holds every device of the tube.
-    fs::current_path(ws);
-    const settings::IniFile ini("ZorvCons.ini");
-    records::CQuery q;
-    ASSERT_EQ(q.Connect(records::ConnectionString(ini)), 1);
-    std::vector<records::WorkReportRow> rows;
-    ASSERT_TRUE(records::SearchWorkReports(q, records::WorkReportSearch{}, rows));
-    fs::current_path(fs::temp_directory_path());
+    const std::vector<records::WorkReportRow> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].pass + rows[0].fail, kDevices);
     EXPECT_NE(o.out.find("total " + std::to_string(rows[0].total) + ", pass " + std::to_string(rows[0].pass)),
               std::string::npos) << o.out;
     EXPECT_NE(Read(ws / "projects/demo/eprj.log").find(".hex\r\n"), std::string::npos);
+}
+
+// The number in "NAME %d" after the last "autorun: " line holding prefix, -1 when none.
+long long Figure(const std::string& out, const std::string& prefix, const std::string& name) {
+    const std::size_t line = out.rfind("autorun: " + prefix);
+    if (line == std::string::npos) return -1;
+    const std::size_t end = out.find('\n', line);
+    const std::size_t at = out.substr(line, end - line).find(name + " ");
+    return at == std::string::npos ? -1 : std::atoll(out.c_str() + line + at + name.size() + 1);
+}
+
+// Lines of the workspace's daily program logs that begin with prefix.
+int LoggedLines(const fs::path& ws, const std::string& prefix) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(ws / "logs")) {
+        if (e.path().filename().string().rfind("PGM-", 0) != 0) continue;
+        std::istringstream lines(Read(e.path()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+}
+
+// A long unattended run on the faster clock: the operator feeds a few hundred devices,
+// empties every full tube, clears the alarms of the troubles it causes at the machine and
+// of the programmer's failures and hardware errors, and ends with TUBE END. Nothing is
+// lost: the form's counts, the database row and the log's result lines all equal what the
+// tubes hold (with what was taken out with them).
+TEST_F(AutoRunTest, AnOperatorRunsHundredsOfDevicesThroughAlarmsAndLosesNone) {
+    constexpr int kMany = 300;
+    {
+        settings::IniFile ini((ws / "ZorvCons.ini").string());
+        ini.WriteString("PGSIM", "FailRatio", "0.1");
+        ini.WriteString("PGSIM", "HwErrorRatio", "0.02");
+    }
+    args = {"--speed", "30", "--autorun-devices", std::to_string(kMany), "--autorun-faults", "25",
+            "--autorun-limit", "580"};
+    const Outcome o = Run("demo", "kolvar7100", std::chrono::seconds(600));
+    ASSERT_EQ(o.code, 0) << o.out;
+    for (const char* line : {"autorun: the operator feeds 300 devices", "autorun: windows open beside the console: ",
+                             "Simulated machine - Kolvar7100", "autorun: the PASS tube is full: taken out",
+                             "autorun: trouble at the machine: jam", "autorun: trouble at the machine: tube-pulled",
+                             "autorun: all 300 devices are in: TUBE END", "LOG > Tube End Checked.", "autorun: Exit"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+
+    const long long tube[2] = {Figure(o.out, "the tubes:", "PASS"), Figure(o.out, "the tubes:", "FAIL")};
+    EXPECT_EQ(tube[0] + tube[1], kMany) << o.out;
+    EXPECT_GT(tube[1], 0) << o.out;
+    EXPECT_NE(o.out.find(", lost 0;"), std::string::npos) << o.out;
+    EXPECT_EQ(Figure(o.out, "counted:", "form PASS"), tube[0]) << o.out;
+    EXPECT_EQ(Figure(o.out, "counted:", "FAIL"), tube[1]) << o.out;
+    // The database row and the log files, read here.
+    const std::vector<records::WorkReportRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].pass, tube[0]);
+    EXPECT_EQ(rows[0].fail, tube[1]);
+    EXPECT_EQ(LoggedLines(ws, "ZIF > Programming... OK("), tube[0]);
+    EXPECT_EQ(LoggedLines(ws, "ZIF > Programming... FAIL("), tube[1]);
+}
+
+// On the faster clock the programmer simulator keeps the console's pace: its 100 ms
+// operations take 100 ms of the console's program time, not ten times as long.
+TEST_F(AutoRunTest, TheProgrammerSimulatorKeepsTheFasterClocksPace) {
+    const Outcome o = Run("demo", "kolvar7100");
+    ASSERT_EQ(o.code, 0) << o.out;
+    std::istringstream lines(o.out);
+    int results = 0;
+    for (std::string line; std::getline(lines, line);) {
+        double seconds = 0;
+        if (std::sscanf(line.c_str(), "ZIF > Programming... OK(%lfsec)", &seconds) != 1 &&
+            std::sscanf(line.c_str(), "ZIF > Programming... FAIL(%lfsec)", &seconds) != 1)
+            continue;
+        ++results;
+        EXPECT_LT(seconds, 0.5) << line;
+    }
+    EXPECT_EQ(results, kDevices) << o.out;
+}
+
+// The faster clock is for the simulated machine alone: with the real card it is refused
+// before anything starts, saying why, from the command line as from the INI file.
+TEST_F(AutoRunTest, TheFasterClockIsRefusedWithTheRealCard) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* speedKey;  // [SIM] Speed, or none
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"command line", {"--speed", "5"}, nullptr, 2,
+         "zorvcons: --speed 5 runs the clock faster than life, which only the simulated machine can follow; this "
+         "workspace uses the real card ([IO] Driver=comedi)"},
+        {"INI file", {}, "7", 1, "zorvcons: [SIM] Speed=7 runs the clock faster than life"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            settings::IniFile ini((ws / "ZorvCons.ini").string());
+            ini.WriteString("IO", "Driver", "comedi");
+            ini.WriteString("SIM", "Speed", c.speedKey ? c.speedKey : "1");
+        }
+        args = c.args;
+        const Outcome o = Run("demo", "kolvar7100", std::chrono::seconds(30));
+        EXPECT_EQ(o.code, c.code) << o.out;
+        EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("LOG >"), std::string::npos) << o.out;  // nothing started
+    }
 }
 
 // What went wrong ends the run with a non-zero code, by itself.
@@ -225,6 +339,9 @@ TEST_F(AutoRunTest, OverTheSerialLineAloneRunsWithoutAWorkProject) {
     settings::IniFile ini((ws / "ZorvCons.ini").string());
     ini.WriteString("PGSIM", "OpTime", "100");
     ini.WriteString("SIM", "InputDevices", std::to_string(kDevices));
+    // The faster clock from the INI file, which the separately started pgsim reads too.
+    ini.WriteString("SIM", "Speed", kSpeed);
+    args.clear();
     StartSerialPgsim();
     const Outcome o = Run("demo", "kolvar7100");
     ASSERT_EQ(o.code, 0) << o.out;
@@ -361,7 +478,8 @@ namespace {
 // the devices of the journal, none was counted twice, the device table holds each once.
 TEST(KillTest, TheRealConsoleKilledTwiceInItsRunsLosesNoDeviceAndCountsNoneTwice) {
     const std::string run = "DEMO_PORT=" + std::to_string(FreePort()) + " bash '" ZORV_SOURCE
-                            "/tools/kill-test.sh' --kills 2 --seed 11 --bin '" ZORV_BIN "' 2>&1";
+                            "/tools/kill-test.sh' --kills 2 --seed 11 --speed " + std::string(kSpeed) +
+                            " --bin '" ZORV_BIN "' 2>&1";
     std::string out;
     if (FILE* p = popen(run.c_str(), "r")) {
         char buf[512];

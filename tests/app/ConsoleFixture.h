@@ -66,6 +66,9 @@ protected:
     // Sends a message from a worker thread, as the line controller does, and handles it
     // on this (the UI) thread while the worker waits.
     intptr_t SendFromWorker(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // A message built by its typed helper (common/MessageData.h); SendFromWorker waits, so
+    // a text it points at stays valid.
+    intptr_t SendFromWorker(const platform::Message& m) { return SendFromWorker(m.id, m.wParam, m.lParam); }
     // The line controller reports it is ready.
     void Ready() { Post(msg::WMU_LINER_READY); }
 

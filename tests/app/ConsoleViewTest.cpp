@@ -28,6 +28,7 @@
 #include "widgets/CProgressBar.h"
 #include "records/ui/WorkReportDialog.h"
 #include "widgets/MessageBox.h"
+#include "common/MessageData.h"
 
 using namespace console;
 
@@ -379,8 +380,8 @@ TEST_F(ConsoleTest, LogLineOfKind0ShowsAsKind3) {
     const std::string plain = "LOG > from the database layer\r\n";
     auto* box = Ctl<QTextEdit>(IDC_LOG);
     const int startupLines = box->document()->blockCount() - 1;  // the start-up window's, carried over
-    SendFromWorker(msg::WMU_LOG_LINE, 1, reinterpret_cast<intptr_t>(alarm.c_str()));
-    SendFromWorker(msg::WMU_LOG_LINE, 0, reinterpret_cast<intptr_t>(plain.c_str()));
+    SendFromWorker(msg::LogLine(1, alarm.c_str()).m);
+    SendFromWorker(msg::LogLine(0, plain.c_str()).m);
     QTextBlock b = box->document()->findBlockByNumber(startupLines + 1);
     ASSERT_EQ(b.text().toStdString(), "LOG > from the database layer");
     QTextCursor c(b);
@@ -393,7 +394,7 @@ TEST_F(ConsoleTest, LogLineOfKind0ShowsAsKind3) {
 TEST_F(ConsoleTest, EachLogLineIsInTheDaysFileAsItIsShown) {
     Start();
     const std::string line = "ALM > Remote communication failure!\r\n";
-    SendFromWorker(msg::WMU_LOG_LINE, 1, reinterpret_cast<intptr_t>(line.c_str()));
+    SendFromWorker(msg::LogLine(1, line.c_str()).m);
     std::ifstream f(dailylog::ProgramLogPath(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(line), std::string::npos) << text;

@@ -22,6 +22,7 @@
 #include "journal/CrashVfs.h"
 #include "records/Statements.h"
 #include "tools/provision/Provision.h"
+#include "common/MessageData.h"
 
 namespace fs = std::filesystem;
 using namespace worktest;
@@ -83,8 +84,7 @@ protected:
         TestDialog d;
         d.folder = (ws / "A123").string();
         d.items = {{"f1.hex", false}, {"f2.hex", false}};
-        queue->Send(l.get(), msg::WMU_WORK_PROJECT, 0,
-                    reinterpret_cast<intptr_t>(static_cast<const programmer::WorkProjectSource*>(&d)));
+        queue->Send(l.get(), msg::WorkProject(d));
         std::mt19937_64 rng(seed);
         for (int i = 0; i < kDevices; ++i) {
             const bool pass = rng() % 4 != 0;

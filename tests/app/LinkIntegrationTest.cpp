@@ -18,6 +18,7 @@
 #include "CycleTestSupport.h"
 #include "programmer/RemoteLink.h"
 #include "tests/programmer/LinkFixture.h"
+#include "common/MessageData.h"
 
 using namespace console;
 using namespace cycletest;
@@ -241,7 +242,7 @@ TEST_F(Link, RepeatedLinesReachTheClientOnce) {
     const char line1[] = "  infoline: first report  ";
     const char line2[] = "infoline: first report";  // the same once trimmed
     for (const char* l : {line1, line2, line1})
-        queue->Send(logic.get(), msg::WMU_REMOTE_LINE, std::strlen(l), reinterpret_cast<intptr_t>(l));
+        queue->Send(logic.get(), msg::RemoteLine(std::strlen(l), l));
     EXPECT_EQ(form.Count("RMT >  first report\r\n"), 1) << form.LogText();
 }
 

@@ -8,6 +8,7 @@
 #include "records/Statements.h"
 #include "settings/IniFile.h"
 #include "tools/provision/Provision.h"
+#include "common/MessageData.h"
 
 namespace fs = std::filesystem;
 
@@ -102,8 +103,7 @@ void ConsoleLogicTest::LinkWithDevice(const std::string& device) {
 }
 
 intptr_t ConsoleLogicTest::Apply(const TestDialog& d) {
-    return queue->Send(logic.get(), msg::WMU_WORK_PROJECT, 0,
-                       reinterpret_cast<intptr_t>(static_cast<const programmer::WorkProjectSource*>(&d)));
+    return queue->Send(logic.get(), msg::WorkProject(d));
 }
 
 void ConsoleLogicTest::Result(bool pass) {

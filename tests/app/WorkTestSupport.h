@@ -15,7 +15,7 @@
 #include "app/console/ConsoleLogic.h"
 #include "platform/Clock.h"
 #include "platform/UiQueue.h"
-#include "programmer/ui/WorkProjectSource.h"
+#include "programmer/WorkProjectSource.h"
 #include "records/Query.h"
 
 namespace worktest {

@@ -5,12 +5,10 @@
 namespace linetest {
 namespace {
 
+// What the posted calls are queued for: a call still queued when it goes is dropped.
 class CallTarget : public platform::MessageTarget {
 public:
-    intptr_t OnMessage(const platform::Message& m) override {
-        (*reinterpret_cast<std::function<void()>*>(m.lParam))();
-        return 0;
-    }
+    intptr_t OnMessage(const platform::Message&) override { return 0; }
 };
 
 }  // namespace
@@ -61,11 +59,10 @@ void LineFixture::Create() {
 void LineFixture::OnUiTimed(const std::function<void()>& fn, int64_t maxMs) {
     std::atomic<bool> done{false};
     CallTarget target;
-    std::function<void()> call = [&] {
+    ui->Queue().PostCall(&target, [&] {
         fn();
         done = true;
-    };
-    ui->Queue().Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    });
     ASSERT_TRUE(clock->AdvanceUntil([&] { return done.load(); }, maxMs)) << "UI call did not return";
 }
 

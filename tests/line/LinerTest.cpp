@@ -548,6 +548,57 @@ TEST_F(LinerTest, StartCopiesOptionsAndKeepsEndButtonsOnlyWhenResuming) {
     EXPECT_EQ(liner->GetFlags(), LF_RUNNING | LF_CYCLE_END | OPT_SKIP_BLOWER);
 }
 
+// A sequence that stops the line (or is stopped) inside a step that does not look at its
+// stop event: its step stays busy until the test lets it end. The real supply stops the
+// line with an alarm and only then leaves its alarm step; it waits for the console's
+// answer to a project load without looking at a stop.
+class LinerHeldStepTest : public LinerTest {
+protected:
+    void TearDown() override {
+        hold.Set();  // a failed case must not leave the worker waiting at the shutdown
+        LinerTest::TearDown();
+    }
+    platform::Event hold;
+};
+
+TEST_F(LinerHeldStepTest, StartRunsAStoppedLineAgainWhileASequenceIsStillEndingItsStep) {
+    enum class Stop { AlarmOfTheSequence, Emergency };
+    for (const Stop how : {Stop::AlarmOfTheSequence, Stop::Emergency}) {
+        SCOPED_TRACE(how == Stop::Emergency ? "emergency" : "alarm of the sequence");
+        hold.Reset();
+        setupSupply = [this, how](ScriptSupply& s) {
+            s.steps[1] = [](auto& q) { q.PushDelay(100, 2, 0, 0); };
+            s.steps[2] = [this, how](auto& q) {
+                if (how == Stop::AlarmOfTheSequence) q.Liner().StopWithAlarm(1);
+                platform::WaitOne(hold);
+                q.SetResumeStep(3);
+                q.SetStep(0);
+            };
+            s.steps[3] = [](auto& q) { q.SetStep(0); };
+        };
+        StartUp();
+        EXPECT_EQ(StartOrPause(), 1);
+        ASSERT_TRUE(AdvanceUntil([&] { return supply->VisitsOf(2) == 1; }, 1000));
+        if (how == Stop::Emergency) OnUi([&] { liner->UserEmergency(); });
+        ASSERT_TRUE(AdvanceUntil([&] { return (liner->GetState() & (LINE_STOP | LINE_EMERGENCY)) != 0; }, 1000));
+        ASSERT_NE(supply->IsBusy(), 0);  // the stop has not reached the sequence yet
+
+        // The operator sees the stopped machine and presses Start: it runs again, it is
+        // not taken for a pause of the stopped machine.
+        EXPECT_EQ(StartOrPause(), 1);
+        EXPECT_EQ(liner->GetState(), LINE_RUN);
+        EXPECT_FALSE(liner->GetFlags() & LF_STOPPED);
+        EXPECT_EQ(Lamps().back(), 1 * 16 + 0);  // lamp 1 on, nothing blinks
+
+        // The sequence ends its step, takes its stop and then the run: it resumes.
+        hold.Set();
+        EXPECT_TRUE(AdvanceUntil([&] { return supply->VisitsOf(3) == 1; }, 1000)) << "the Start was lost";
+        EXPECT_EQ(liner->GetState(), LINE_RUN);
+        DestroyLiner();
+        host.ClearRecords();
+    }
+}
+
 TEST_F(LinerTest, UserEmergencyOnlyWhileBusy) {
     setupSupply = [](ScriptSupply& s) { LoopSteps(s); };
     StartUp();

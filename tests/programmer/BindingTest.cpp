@@ -111,4 +111,77 @@ TEST(Binding, UnbindOnTheUiThreadWhileALineIsOnItsWay) {
     CRemoteLink::SetReceiver(nullptr);
 }
 
+// The library's text function as the console gives it, counting the texts it has handed on.
+std::atomic<int> g_handed{0};
+void ReceiveAndCount(const char* text) {
+    CRemoteLink::ReceiveText(text);
+    ++g_handed;
+}
+
+class LineRecorder : public platform::MessageTarget {
+public:
+    intptr_t OnMessage(const platform::Message& m) override {
+        if (m.id != msg::WMU_REMOTE_LINE) return 0;
+        std::lock_guard<std::mutex> lk(mu_);
+        lines_.emplace_back(reinterpret_cast<const char*>(m.lParam), m.wParam);
+        return 0;
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard<std::mutex> lk(mu_);
+        return lines_;
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<std::string> lines_;
+};
+
+// Replies that arrive together all reach the UI thread's queue while it is busy: the
+// library's thread does not wait for the console to handle each one before it hands over
+// the next (each wait would cost it a wake-up), and the console gets them in order. A
+// flood is held back and still arrives whole and in order.
+TEST(Binding, RepliesThatComeTogetherAreHandedOverWithoutWaitingForEachOne) {
+    TempWorkspace ws;
+    int port = FreePort();
+    ws.Write("ZorvCons.ini", "[REMOTELIB]\r\nADDRESS=127.0.0.1\r\nPORT=" + std::to_string(port) + "\r\n");
+    platform::PlainUiThread ui;
+    LineRecorder recorder;
+    CRemoteLink::SetReceiver(&recorder);
+    CRemoteLib lib;
+    ASSERT_TRUE(lib.Bind(ZORV_REMOTELB));
+    ASSERT_TRUE(lib.CreateServerAndMakeListenToClients(&ReceiveAndCount, nullptr, nullptr, nullptr, "telnet"));
+    RawClient client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(WaitUntil([&] { return lib.ServerHasConnectedClient() != 0; }));
+    g_handed = 0;
+
+    const std::vector<std::string> together = {"programisbusy", "optype: verify progress 100", "opresult: oprGood"};
+    bool allHanded = false;
+    std::size_t handledMeanwhile = 99;
+    ui.Invoke([&] {
+        client.Send(together[0] + "\n" + together[1] + "\n" + together[2] + "\n");
+        allHanded = WaitUntil([&] { return g_handed.load() == 3; });
+        handledMeanwhile = recorder.Lines().size();
+    });
+    EXPECT_TRUE(allHanded);
+    EXPECT_EQ(handledMeanwhile, 0u);  // the busy UI thread handled none of them meanwhile
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Lines().size() == 3; }));
+    EXPECT_EQ(recorder.Lines(), together);
+
+    std::vector<std::string> flood = together;
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+        flood.push_back("optype: program progress " + std::to_string(i % 101));
+        bytes += flood.back() + "\n";
+    }
+    ui.Invoke([&] {
+        client.Send(bytes);
+        EXPECT_TRUE(WaitUntil([&] { return g_handed.load() >= 3 + 64; }));
+    });
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Lines().size() == flood.size(); }));
+    EXPECT_EQ(recorder.Lines(), flood);
+    lib.Unbind();
+    CRemoteLink::SetReceiver(nullptr);
+}
+
 }  // namespace

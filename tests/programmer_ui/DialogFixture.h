@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "platform/UiQueue.h"
 #include "programmer/ui/CWorkProjectDlg.h"
@@ -61,12 +62,12 @@ public:
 
     intptr_t OnMessage(const platform::Message& m) override {
         if (m.id == msg::WMU_WORK_PROJECT) {
-            const programmer::WorkProjectSource* s = programmer::WorkProjectOf(m);
+            const programmer::WorkProjectSource* s = msg::ReadWorkProject(m);
             projects.push_back({m.wParam, s, s->GetFolder(), s->FileExtension(), s->ProjectMode(), s->Repeat(),
                                 s->TubeLength(), s->ItemCount(), s->Items()});
             return answer;
         }
-        if (m.id == msg::WMU_LOG_LINE) logLines.emplace_back(reinterpret_cast<const char*>(m.lParam));
+        if (m.id == msg::WMU_LOG_LINE) logLines.emplace_back(msg::ReadLogLine(m).text);
         return 0;
     }
 };

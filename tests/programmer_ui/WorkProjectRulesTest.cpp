@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "programmer/ui/WorkProjectRules.h"
 
 using namespace programmer;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "platform/Trace.h"
 #include "platform/UiQueue.h"
@@ -20,8 +21,10 @@ public:
     ~LogCapture() override { platform::UiQueue::SetCurrent(nullptr); }
 
     intptr_t OnMessage(const platform::Message& m) override {
-        if (m.id == msg::WMU_LOG_LINE)
-            lines.emplace_back(static_cast<int>(m.wParam), reinterpret_cast<const char*>(m.lParam));
+        if (m.id == msg::WMU_LOG_LINE) {
+            const msg::LogLineData line = msg::ReadLogLine(m);
+            lines.emplace_back(line.kind, line.text);
+        }
         return 0;
     }
 

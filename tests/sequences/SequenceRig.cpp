@@ -25,12 +25,10 @@ void CollectTrace(const std::string& text) {
     g_traces.push_back({at, text});
 }
 
+// What the posted calls are queued for: a call still queued when it goes is dropped.
 class CallTarget : public platform::MessageTarget {
 public:
-    intptr_t OnMessage(const platform::Message& m) override {
-        (*reinterpret_cast<std::function<void()>*>(m.lParam))();
-        return 0;
-    }
+    intptr_t OnMessage(const platform::Message&) override { return 0; }
 };
 
 }  // namespace
@@ -118,11 +116,10 @@ bool CSequenceRig::StartUp(const machine::MachineConfig& config, std::string* wh
     std::atomic<bool> done{false};
     int rc = -1;
     CallTarget target;
-    std::function<void()> call = [&] {
+    Queue().PostCall(&target, [&] {
         rc = liner->Open();
         done = true;
-    };
-    Queue().Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    });
     if (!clock->AdvanceUntil([&] { return done.load(); }, 10000)) return fail("Open did not return");
     if (rc != 1) return fail("Open failed");
     OnUi([&] { rc = liner->StartTask(); });
@@ -147,8 +144,7 @@ void CSequenceRig::OnUi(const std::function<void()>& fn) {
         return;
     }
     CallTarget target;
-    std::function<void()> call = fn;
-    clockQueue->Post(&target, msg::WM_USER, 0, reinterpret_cast<intptr_t>(&call));
+    clockQueue->PostCall(&target, fn);
     clock->Settle();
 }
 

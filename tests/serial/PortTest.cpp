@@ -31,6 +31,7 @@
 #include "serial/Port.h"
 #include "settings/IniFile.h"
 #include "settings/Keys.h"
+#include "common/MessageData.h"
 
 namespace {
 
@@ -48,15 +49,17 @@ public:
 
     intptr_t OnMessage(const platform::Message& m) override {
         if (m.id == msg::WMU_SERIAL_RX) {
+            const msg::SerialRxData rx = msg::ReadSerialRx(m);
             {
                 std::lock_guard<std::mutex> g(m_);
-                bytes_.push_back(static_cast<unsigned char>(m.wParam));
-                ports_.push_back(m.lParam);
+                bytes_.push_back(rx.byte);
+                ports_.push_back(rx.port);
             }
-            if (onByte) onByte(static_cast<unsigned char>(m.wParam));
+            if (onByte) onByte(rx.byte);
         } else if (m.id == msg::WMU_LOG_LINE) {
+            const msg::LogLineData line = msg::ReadLogLine(m);
             std::lock_guard<std::mutex> g(m_);
-            lines_.push_back({m.wParam, reinterpret_cast<const char*>(m.lParam)});
+            lines_.push_back({static_cast<uintptr_t>(line.kind), line.text});
         }
         cv_.notify_all();
         return 0;

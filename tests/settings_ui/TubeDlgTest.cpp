@@ -26,7 +26,7 @@
 namespace {
 
 using settings::ui::CTubeDlg;
-using settings::ui::TubeValues;
+using settings::TubeValues;
 
 
 const std::string kIni =

@@ -24,8 +24,9 @@
 #include "app/console/ConsoleLink.h"
 #include "common/Messages.h"
 #include "platform/UiQueue.h"
-#include "programmer/ui/WorkProjectSource.h"
+#include "programmer/WorkProjectSource.h"
 #include "widgets/MessageBox.h"
+#include "common/MessageData.h"
 
 namespace {
 
@@ -93,8 +94,7 @@ void Drive(CZorvConsApp& app) {
         } else if (what == "run") {
             if (step == 0 && ready && !logic.Project().deviceName.empty()) {  // the programmer has reported
                 static FolderProject project(Env("ZORV_RUNNER_FOLDER"));
-                platform::UiQueue::Current()->Send(&logic, msg::WMU_WORK_PROJECT, 0,
-                                                   reinterpret_cast<intptr_t>(&project));
+                platform::UiQueue::Current()->Send(&logic, msg::WorkProject(project));
                 step = 1;
             } else if (step == 1 && logic.ProjectLoaded()) {
                 logic.OnCommand(console::IDC_START);

@@ -1,5 +1,5 @@
-// The set-up scripts: the package installer on a machine that has everything, and the
-// throw-away PostgreSQL servers of two test runs side by side.
+// The set-up scripts: the package installer on a machine that has everything, the build
+// script's compiler cache, and the throw-away PostgreSQL servers of two test runs side by side.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,26 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/ShellRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ShellRun {
-    int code = -1;
-    std::string out;
-};
-
-// Runs a shell command line, its standard output captured (standard error passes).
-ShellRun Shell(const std::string& command) {
-    ShellRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using testshell::Shell;
+using testshell::ShellRun;
 
 std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -84,6 +72,86 @@ TEST_F(Scripts, InstallerNamesOnlyRealPackages) {
         EXPECT_EQ(r.out, "installed") << p << " is not reported installed (a virtual or unknown name?)";
     }
     EXPECT_GT(n, 10);
+}
+
+// What tools/build.sh hands to cmake and to the compiler cache, with stand-ins for cmake,
+// ccache and id on a PATH of their own: the cache where ccache is installed and not turned
+// off, in the folder each case names, keyed on the source tree rather than the clone's
+// folder; no cache where its folder cannot be written (ccache would fail every compile);
+// without the cache the launchers cleared, for a build folder configured with it before;
+// the targets named with --target.
+TEST_F(Scripts, BuildScriptUsesTheCompilerCacheWhereItIsThere) {
+    const std::string tools = ZORV_SOURCE "/tools";
+    const fs::path top = fs::path(ZORV_SOURCE).lexically_normal();
+    struct Case {
+        const char* name;
+        bool ccache;        // a ccache on the PATH
+        const char* uid;    // what id -u says
+        const char* env;    // settings of the caller
+        const char* launcher;  // the C++ launcher given to cmake; nullptr: none given
+        const char* cacheDir;  // CCACHE_DIR as cmake sees it; nullptr: unset
+    };
+    const std::string own = (dir / "own").string(), given = (dir / "given").string();
+    const std::string ownEnv = "ZORV_CCACHE_DIR='" + own + "'";
+    const std::string bothEnv = "CCACHE_DIR='" + given + "' " + ownEnv;
+    // Below a plain file no folder can be made, for root neither.
+    std::ofstream(dir / "plain") << "x";
+    const std::string unwritable = (dir / "plain" / "cache").string();
+    const std::string unwritableEnv = "ZORV_CCACHE_DIR='" + unwritable + "'";
+    const std::string unwritableGivenEnv = "CCACHE_DIR='" + unwritable + "'";
+    const Case cases[] = {
+        {"root: the machine's folder", true, "0", "", "ccache", "/var/cache/zorvcons-ccache"},
+        {"a user: ccache's own folder", true, "1000", "", "ccache", nullptr},
+        {"the project's folder given", true, "1000", ownEnv.c_str(), "ccache", own.c_str()},
+        {"CCACHE_DIR kept", true, "0", bothEnv.c_str(), "ccache", given.c_str()},
+        {"turned off", true, "0", "ZORV_CCACHE=0", "", nullptr},
+        {"no ccache", false, "0", "", "", nullptr},
+        {"the project's folder not writable", true, "0", unwritableEnv.c_str(), "", nullptr},
+        {"CCACHE_DIR not writable", true, "1000", unwritableGivenEnv.c_str(), "", unwritable.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bin = dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        fs::remove(dir / "calls");
+        // The stand-in cmake notes its arguments and the cache's settings, one call a line.
+        std::ofstream(bin / "cmake") << "#!/bin/bash\n{ printf '%s|' \"$@\"; echo\n"
+                                        "  for v in CCACHE_DIR CCACHE_BASEDIR CCACHE_NOHASHDIR; do\n"
+                                        "    printf '%s=%s\\n' $v \"${!v-unset}\"; done; } >> '"
+                                     << (dir / "calls").string() << "'\n";
+        std::ofstream(bin / "id") << "#!/bin/bash\necho " << c.uid << "\n";
+        if (c.ccache) std::ofstream(bin / "ccache") << "#!/bin/bash\nexit 0\n";
+        for (const char* tool : {"cmake", "id", "ccache"})
+            if (fs::exists(bin / tool)) fs::permissions(bin / tool, fs::perms::owner_all);
+        for (const char* tool : {"bash", "env", "dirname", "nproc", "mkdir"}) {
+            const std::string where = Shell(std::string("command -v ") + tool).out;
+            fs::create_symlink(where.substr(0, where.find('\n')), bin / tool);
+        }
+        const ShellRun r = Shell("env -u CCACHE_DIR -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR -u ZORV_CCACHE_DIR -u ZORV_CCACHE " +
+                                 std::string(c.env) + " PATH='" + bin.string() + "' bash '" + tools +
+                                 "/build.sh' --target suite --target core_tests '" + (dir / "b").string() + "' -DX=1 2>&1");
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::istringstream calls(Read(dir / "calls"));
+        std::string configure, settings, line, build;
+        std::getline(calls, configure);
+        for (int i = 0; i < 3 && std::getline(calls, line); ++i) settings += line + "\n";
+        std::getline(calls, build);
+        EXPECT_NE(configure.find("|-DX=1|"), std::string::npos) << configure;
+        if (c.launcher) {
+            EXPECT_NE(configure.find(std::string("|-DCMAKE_CXX_COMPILER_LAUNCHER=") + c.launcher + "|"), std::string::npos) << configure;
+            EXPECT_NE(configure.find(std::string("|-DCMAKE_C_COMPILER_LAUNCHER=") + c.launcher + "|"), std::string::npos) << configure;
+        } else {
+            EXPECT_EQ(configure.find("COMPILER_LAUNCHER"), std::string::npos) << configure;
+        }
+        EXPECT_NE(settings.find(std::string("CCACHE_DIR=") + (c.cacheDir ? c.cacheDir : "unset") + "\n"), std::string::npos) << settings;
+        if (c.launcher && *c.launcher) {
+            EXPECT_NE(settings.find("CCACHE_BASEDIR=" + top.string() + "\n"), std::string::npos) << settings;
+            EXPECT_NE(settings.find("CCACHE_NOHASHDIR=1\n"), std::string::npos) << settings;
+        }
+        EXPECT_EQ(build.rfind("--build|" + (dir / "b").string() + "|", 0), 0u) << build;
+        EXPECT_NE(build.find("|--target|suite|--target|core_tests|"), std::string::npos) << build;
+    }
 }
 
 // Two test runs start their servers one after the other and stop them in the same order:

@@ -7,26 +7,17 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/ShellRun.h"
+
 namespace {
 
-struct Answer {
-    int code = -1;
-    std::string out;
-};
+using Answer = testshell::ShellRun;
 
 // What the program writes on both outputs (errorsOnly: on standard error alone).
 Answer RunProgram(const std::string& program, const char* option, bool errorsOnly = false) {
     // No display and an empty working directory: nothing may be needed for these.
-    const std::string command = "cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZORV_BIN "/" +
-                                program + "' " + option + (errorsOnly ? " 2>&1 >/dev/null" : " 2>&1");
-    Answer a;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return a;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) a.out.append(buf, n);
-    const int status = ::pclose(p);
-    a.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return a;
+    return testshell::Shell("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZORV_BIN "/" + program +
+                            "' " + option + (errorsOnly ? " 2>&1 >/dev/null" : " 2>&1"));
 }
 
 class ProgramOptions : public ::testing::TestWithParam<const char*> {};
@@ -73,6 +64,13 @@ TEST(ConsoleOptions, WrongValuesAreRefusedAndQtsOptionsLetThrough) {
         {"--autorun", 2, "zorvcons: --autorun needs a value\n"},
         {"--autorun demo --autorun-limit=soon", 2, "zorvcons: --autorun-limit takes a whole number of seconds: soon\n"},
         {"--autorun-limit=60", 2, "zorvcons: --autorun-limit belongs to --autorun ID\n"},
+        {"--speed 0", 2, "zorvcons: --speed takes a whole factor from 1 to 100: 0\n"},
+        {"--speed=fast", 2, "zorvcons: --speed takes a whole factor from 1 to 100: fast\n"},
+        {"--speed 101", 2, "zorvcons: --speed takes a whole factor from 1 to 100: 101\n"},
+        {"--autorun-devices=300", 2, "zorvcons: --autorun-devices belongs to --autorun ID\n"},
+        {"--autorun demo --autorun-devices=many", 2,
+         "zorvcons: --autorun-devices takes a whole number of devices from 1: many\n"},
+        {"--autorun demo --autorun-faults=40", 2, "zorvcons: --autorun-faults belongs to --autorun-devices N\n"},
         {"-workspace /tmp", 2, "zorvcons: unknown option -workspace\n"},
         {"-platform offscreen --style=fusion -reverse --version", 0, "zorvcons " ZORV_VERSION "\n"},
     };

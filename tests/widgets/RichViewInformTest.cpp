@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -394,4 +395,25 @@ TEST_F(LogView, TheNewestLineIsVisibleAfterEveryAppend) {
         const QRect r = box().cursorRect(end);
         ASSERT_TRUE(box().viewport()->rect().contains(r)) << "after text " << i << ": " << r.y();
     }
+}
+
+// An append leaves the lines already shown as they are: neither laid out nor drawn again,
+// however many there are. (Setting the document's font at every append did both.)
+TEST_F(LogView, AnAppendLaysOutAndRedrawsOnlyTheNewText) {
+    box().resize(500, 220);
+    box().show();
+    for (size_t i = 0; i < 300; ++i) view.AppendText(kMixedTexts[i % kMixedTexts.size()], KindOf(i));
+    view.AppendText("LOG > the last line before\r\n", 0);
+    QTextDocument* doc = box().document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    // The new text goes where the empty last line is now.
+    const qreal top = layout->blockBoundingRect(doc->lastBlock()).top();
+    ASSERT_GT(top, 1000.0);
+    std::vector<QRectF> updates;
+    const QMetaObject::Connection watch =
+        QObject::connect(layout, &QAbstractTextDocumentLayout::update, [&](const QRectF& r) { updates.push_back(r); });
+    view.AppendText("ZIF > Insertion.\r\n", 0);
+    view.AppendText("ALM > Program timeout : 20.00(sec).\r\n\r\n", 1);
+    QObject::disconnect(watch);
+    for (const QRectF& r : updates) EXPECT_GE(r.top(), top - 1.0) << "an append redrew from " << r.top();
 }

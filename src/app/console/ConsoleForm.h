@@ -8,7 +8,7 @@
 #include "app/console/BannerState.h"
 #include "app/console/ConsoleIds.h"
 #include "common/Types.h"
-#include "settings/ui/TubeValues.h"
+#include "settings/TubeValues.h"
 
 namespace platform {
 class MessageTarget;
@@ -87,7 +87,7 @@ public:
 
     // Runs the tube length and target dialog modally on values and leaves in them what
     // the dialog stored. False when there is no dialog to run (values stay as they were).
-    virtual bool RunTubeDialog(settings::ui::TubeValues& /*values*/) { return false; }
+    virtual bool RunTubeDialog(settings::TubeValues& /*values*/) { return false; }
 
     // Runs the work report dialog modally; mayDelete enables its Delete.
     virtual void RunWorkReportDialog(bool /*mayDelete*/) {}

@@ -6,6 +6,7 @@
 
 #include "app/console/ConsoleLink.h"
 #include "app/console/ConsoleLogic.h"
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "platform/Clock.h"
 #include "programmer/Site.h"
@@ -66,7 +67,7 @@ bool ConsoleJournal::Open(const std::string& path, bool writerThread) {
             outcomes_[w.ticket] = Outcome{w.ok, w.record.seq, w.error};
         }
         if (forwarder_ && w.ok) forwarder_->Wake();
-        if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_JOURNAL_WRITTEN, w.ticket);
+        if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::JournalWritten(w.ticket));
     };
     if (writerThread) writer_->Start(done);
     else writer_->SetDone(done);

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "line/IoMap.h"
+#include "platform/ClockScale.h"
 #include "platform/Clock.h"
 #include "settings/Keys.h"
 
@@ -58,7 +60,7 @@ void ConsoleLogic::LogLineKind(const std::string& text, LogKind kind) {
     platform::UiQueue* q = platform::UiQueue::Current();
     if (q && !q->IsUiThread()) {
         // Kind 0 would show as 3; both look the same, and the text keeps its place.
-        q->Send(this, msg::WMU_LOG_LINE, kind, reinterpret_cast<intptr_t>(text.c_str()));
+        q->Send(this, msg::LogLine(kind, text.c_str()));
         return;
     }
     ShowLogLine(text, kind);
@@ -118,6 +120,8 @@ void ConsoleLogic::SetupDisplayControls() {
 
 void ConsoleLogic::ShowStatusNotice() {
     std::string notice = simulatedCard_ ? kSimulationNotice : "";
+    if (simulatedCard_ && platform::ClockScale() > 1)
+        notice += " - clock x" + std::to_string(platform::ClockScale()) + " faster than life";
     if (reportBehind_) notice += std::string(notice.empty() ? "" : "   ") + kReportBehindNotice;
     form_.SetStatusNotice(notice);
     form_.SetStatusIdleText(line_->CardOpen() ? "Ready" : kNoCardStatus);
@@ -232,23 +236,35 @@ intptr_t ConsoleLogic::OnMessage(const platform::Message& m) {
 intptr_t ConsoleLogic::HandleMessage(const platform::Message& m) {
     switch (m.id) {
         case msg::WMU_LOG_LINE: {
-            LogKind kind = static_cast<LogKind>(m.wParam);
-            if (kind == LOG_PLAIN) kind = LOG_NOTIFY;
-            if (m.lParam) ShowLogLine(reinterpret_cast<const char*>(m.lParam), kind);
+            const msg::LogLineData line = msg::ReadLogLine(m);
+            if (line.text) ShowLogLine(line.text, line.kind == LOG_PLAIN ? LOG_NOTIFY : line.kind);
             return 0;
         }
-        case msg::WMU_TUBE_CHANGED: OnTubeChanged(static_cast<int>(m.wParam), m.lParam); return 0;
-        case msg::WMU_TUBE_COUNT: OnTubeCount(static_cast<int>(m.wParam), static_cast<int32_t>(m.lParam)); return 0;
-        case msg::WMU_TOWER_LAMP:
-            towerBlink_ = static_cast<uintptr_t>(m.lParam);
-            OnTowerLamp(m.wParam);
+        case msg::WMU_TUBE_CHANGED: {
+            const msg::TubeChangedData t = msg::ReadTubeChanged(m);
+            OnTubeChanged(t.tube, t.present ? 1 : 0);
             return 0;
+        }
+        case msg::WMU_TUBE_COUNT: {
+            const msg::TubeCountData t = msg::ReadTubeCount(m);
+            OnTubeCount(t.tube, t.count);
+            return 0;
+        }
+        case msg::WMU_TOWER_LAMP: {
+            const msg::TowerLampData lamp = msg::ReadTowerLamp(m);
+            towerBlink_ = lamp.blink;
+            OnTowerLamp(lamp.lamps);
+            return 0;
+        }
         case msg::WMU_LINER_READY: OnLinerReady(); return 0;
         case msg::WMU_RUN_ENDED: OnRunEnded(); return 0;
-        case msg::WMU_WORK_PROJECT: return OnWorkProject(programmer::WorkProjectOf(m));
+        case msg::WMU_WORK_PROJECT: return OnWorkProject(msg::ReadWorkProject(m));
         case msg::WMU_REMOTE_LINE: return link_ ? link_->OnRemoteLine(m) : 0;
         case msg::WMU_SERIAL_RX:
-            if (serial_) serial_->OnByte(m.wParam, m.lParam);
+            if (serial_) {
+                const msg::SerialRxData rx = msg::ReadSerialRx(m);
+                serial_->OnByte(rx.byte, rx.port);
+            }
             return 0;
         case msg::WM_COMMAND: OnCommand(static_cast<uint32_t>(m.wParam)); return 0;
         case msg::WMU_ZIF_HANDOFF:
@@ -402,14 +418,14 @@ void ConsoleLogic::OnSetup() {
     LogLine(Format("LOG > Dialog Tube(%d, %d) is opened.\r\n", running_.tubeLength, target_));
     // The dialog gets the two tube counts as the bars show them and may correct them; it
     // writes the length to the INI file itself.
-    settings::ui::TubeValues v{running_.tubeLength, form_.TubeBarPos(1), form_.TubeBarPos(2), target_};
+    settings::TubeValues v{running_.tubeLength, form_.TubeBarPos(1), form_.TubeBarPos(2), target_};
     form_.RunTubeDialog(v);
     if (v.length != running_.tubeLength) TakeTubeLength(v.length);
     if (v.target != target_) ShowTarget(v.target);
     const int32_t counts[2] = {v.passCount, v.failCount};
     for (int tube : {1, 2}) {
         line_->SetTubeCount(tube, counts[tube - 1]);
-        if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::WMU_TUBE_COUNT, tube, counts[tube - 1]);
+        if (auto* q = platform::UiQueue::Current()) q->Post(this, msg::TubeCount(tube, counts[tube - 1]));
     }
     DialogOpen(false);
     LogLine(Format("LOG > Dialog Tube(%d, %d) is closed.\r\n", running_.tubeLength, target_));

@@ -47,6 +47,8 @@ public:
     virtual void NoteAlarmText(const std::string& /*text*/) {}
     // False when the line controller found no I/O card: it never gets ready, nothing starts.
     virtual bool CardOpen() const { return true; }
+    // The supply or the egress sequence is still at work (after an alarm: not yet at rest).
+    virtual bool SequencesBusy() const { return false; }
 };
 
 class NoLineController final : public LineStatus {

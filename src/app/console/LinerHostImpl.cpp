@@ -5,11 +5,21 @@
 #include "app/console/ConsoleIds.h"
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
+#include "egest/Egest.h"
 #include "line/Liner.h"
+#include "platform/Trace.h"
+#include "supply/Supply.h"
 
 namespace {
-// A function sent to the user-interface thread (lParam: std::function<void()>*).
+// A function sent to the user-interface thread. It lives on the sender's stack, so it may
+// only be sent (the sender waits), never posted: SentMessage says so to the queue.
 constexpr uint32_t kInvoke = msg::WM_USER + 0x7F4;
+platform::SentMessage InvokeMessage(const std::function<void()>& call) {
+    return {{kInvoke, 0, reinterpret_cast<intptr_t>(&call)}};
+}
+const std::function<void()>* ReadInvoke(const platform::Message& m) {
+    return m.id == kInvoke ? reinterpret_cast<const std::function<void()>*>(m.lParam) : nullptr;
+}
 }  // namespace
 
 // The line controller as the console sees it. Tubes are numbered 1 (pass) and 2 (fail)
@@ -41,6 +51,9 @@ public:
     void Speak(int voice) override { liner_.Speak(voice); }
     void NoteAlarmText(const std::string& text) override { liner_.NoteAlarmText(text); }
     bool CardOpen() const override { return liner_.CardOpen(); }
+    bool SequencesBusy() const override {
+        return (liner_.Supply() && liner_.Supply()->IsBusy() != 0) || (liner_.Egest() && liner_.Egest()->IsBusy() != 0);
+    }
 
 private:
     static bool Valid(int tube) { return tube == 1 || tube == 2; }
@@ -94,7 +107,8 @@ intptr_t CLinerHostImpl::Relay::OnMessage(const platform::Message& m) {
 }
 
 intptr_t CLinerHostImpl::Invoker::OnMessage(const platform::Message& m) {
-    if (m.id == kInvoke && m.lParam && !host_.Closing()) (*reinterpret_cast<const std::function<void()>*>(m.lParam))();
+    const std::function<void()>* call = ReadInvoke(m);
+    if (call && !host_.Closing()) (*call)();
     return 0;
 }
 
@@ -111,7 +125,7 @@ bool CLinerHostImpl::OnUi(const std::function<void()>& fn) {
         fn();
         ran = true;
     };
-    q->Send(&invoker_, kInvoke, 0, reinterpret_cast<intptr_t>(&call));
+    q->Send(&invoker_, InvokeMessage(call));
     return ran;
 }
 
@@ -180,6 +194,9 @@ int32_t CLinerHostImpl::GetZifState() {
 }
 
 void CLinerHostImpl::SetZifState(int32_t state) {
+    // On the line's thread: with the trace of the state taken (ProgrammingCycle), a timed
+    // trace shows how long the hand-off to the console takes.
+    platform::Tracef("CONSOLE >> socket state %d from the line\r\n", static_cast<int>(state));
     OnUi([&] {
         console_.SetZifState(state);
         console_.OnZifHandOff(state);

@@ -7,6 +7,7 @@
 #include "app/console/SerialLink.h"
 #include "common/Messages.h"
 #include "platform/Clock.h"
+#include "platform/Trace.h"
 #include "platform/UiQueue.h"
 
 using namespace console;
@@ -67,6 +68,7 @@ void ProgrammingCycle::SetZifState(int32_t state) {
     // device out (at once with fast hand-off).
     if (state & ZIF_RESULT_MASK) console_.Insight().NoteResult(state == ZIF_PASS);
     zifState_.store(state);
+    platform::Tracef("CONSOLE >> socket state %d\r\n", static_cast<int>(state));
     // Fast hand-off: the egress need not wait for its next poll, nor for the picture, the
     // log line and the counts below, to see the result.
     if ((state & ZIF_RESULT_MASK) && FastHandOff()) console_.Line().SocketStateChanged(state);

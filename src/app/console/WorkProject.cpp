@@ -11,7 +11,7 @@
 
 #include "app/console/ConsoleLogic.h"
 #include "common/Messages.h"
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "records/Query.h"
 #include "settings/Keys.h"
 #include "settings/SafeFile.h"
@@ -219,13 +219,14 @@ void ConsoleLogic::LoadCurrentFile() {
 }
 
 void ConsoleLogic::OnLoadResult(const std::string& path, bool ok) {
+    // The supply goes on before the log line is drawn: what it logs next is queued behind
+    // this handler, so the lines keep their order.
+    const bool requested = files_.loading != 0;
+    files_.loading = 0;
+    if (requested) line_->LoadProjectResult(ok);
     const std::size_t slash = path.find_last_of('/');
     LogLine("LOG > " + (slash == std::string::npos ? path : path.substr(slash + 1)) + "... " +
             (ok ? "SUCCES" : "ERROR") + ".\r\n");
-    if (files_.loading) {
-        files_.loading = 0;
-        line_->LoadProjectResult(ok);
-    }
 }
 
 void ConsoleLogic::OnDeviceReported(const std::string& device) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/console/WorkReport.h"
-#include "programmer/ui/WorkProjectSource.h"
+#include "programmer/WorkProjectSource.h"
 
 namespace console {
 

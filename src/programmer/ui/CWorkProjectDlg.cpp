@@ -20,9 +20,10 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "common/Types.h"
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "programmer/ui/WorkProjectRules.h"
 #include "settings/Keys.h"
 #include "widgets/Accessible.h"
@@ -393,8 +394,7 @@ void CWorkProjectDlg::ApplyWorkProjects() {
 
     platform::UiQueue* q = platform::UiQueue::Current();
     if (!console_ || !q) return;
-    const intptr_t answer = q->Send(console_, msg::WMU_WORK_PROJECT, 0,
-                                    reinterpret_cast<intptr_t>(static_cast<const WorkProjectSource*>(this)));
+    const intptr_t answer = q->Send(console_, msg::WorkProject(*this));
     SetApplyPicture(answer != 0 ? ButtonPicture::Applied : ButtonPicture::Apply);
 }
 
@@ -440,7 +440,7 @@ void CWorkProjectDlg::done(int result) {
 
 void CWorkProjectDlg::LogError(const std::string& text) {
     platform::UiQueue* q = platform::UiQueue::Current();
-    if (console_ && q) q->Send(console_, msg::WMU_LOG_LINE, LOG_ERROR, reinterpret_cast<intptr_t>(text.c_str()));
+    if (console_ && q) q->Send(console_, msg::LogLine(LOG_ERROR, text.c_str()));
 }
 
 std::string CWorkProjectDlg::GetFolder() const { return Utf8(folder_->text()); }

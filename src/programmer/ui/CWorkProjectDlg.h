@@ -11,7 +11,8 @@
 #include <string>
 
 #include "programmer/ui/ButtonArt.h"
-#include "programmer/ui/WorkProjectSource.h"
+#include "platform/UiQueue.h"
+#include "programmer/WorkProjectSource.h"
 
 class QCheckBox;
 class QLineEdit;

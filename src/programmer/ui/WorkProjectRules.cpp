@@ -1,6 +1,6 @@
 #include "programmer/ui/WorkProjectRules.h"
 
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 
 namespace programmer {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/MessageData.h"
 #include "common/Messages.h"
 #include "platform/UiQueue.h"
 #include "records/DatabaseSettings.h"
@@ -25,8 +26,9 @@ class DiagnosticCapture : public platform::MessageTarget {
 public:
     explicit DiagnosticCapture(platform::MessageTarget* next) : next_(next) {}
     intptr_t OnMessage(const platform::Message& m) override {
-        if (m.id == msg::WMU_LOG_LINE && m.lParam && first_.empty()) {
-            first_ = reinterpret_cast<const char*>(m.lParam);
+        const char* text = m.id == msg::WMU_LOG_LINE ? msg::ReadLogLine(m).text : nullptr;
+        if (text && first_.empty()) {
+            first_ = text;
             while (!first_.empty() && (first_.back() == '\n' || first_.back() == '\r')) first_.pop_back();
         }
         return next_ ? next_->OnMessage(m) : 0;

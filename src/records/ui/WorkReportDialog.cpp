@@ -25,7 +25,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 #include "records/ui/Artwork.h"
 #include "records/ui/DevicesDialog.h"
 #include "settings/SafeFile.h"

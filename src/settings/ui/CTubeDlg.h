@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
-#include "settings/ui/TubeValues.h"
+#include "settings/TubeValues.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -3,13 +3,11 @@
 // Toolkit-free, so the console's logic reads the dialog (and its tests a stand-in)
 // without widgets.
 //
-// WMU_WORK_PROJECT is sent on the UI thread with wParam 0 and lParam the dialog seen
-// through this interface: read it with WorkProjectOf(message).
+// WMU_WORK_PROJECT carries the dialog seen through this interface: msg::WorkProject and
+// msg::ReadWorkProject (common/MessageData.h).
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "platform/UiQueue.h"
 
 namespace programmer {
 
@@ -38,10 +36,5 @@ public:
     virtual int ItemCount() const = 0;
     virtual std::vector<WorkProjectItem> Items() const = 0;
 };
-
-// The dialog carried by a WMU_WORK_PROJECT message.
-inline const WorkProjectSource* WorkProjectOf(const platform::Message& m) {
-    return reinterpret_cast<const WorkProjectSource*>(m.lParam);
-}
 
 }  // namespace programmer

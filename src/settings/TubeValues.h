@@ -4,7 +4,7 @@
 // can hold them.
 #include <cstdint>
 
-namespace settings::ui {
+namespace settings {
 
 struct TubeValues {
     int32_t length = 0;     // capacity of one output tube ([CONFIGURATION] TUBE LENGTH)
@@ -15,4 +15,4 @@ struct TubeValues {
     bool operator==(const TubeValues&) const = default;
 };
 
-}  // namespace settings::ui
+}  // namespace settings

@@ -1,4 +1,4 @@
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 
 #include <iconv.h>
 

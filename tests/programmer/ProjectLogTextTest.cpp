@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "programmer/ui/ProjectLogText.h"
+#include "programmer/ProjectLogText.h"
 
 using programmer::DecodeProjectLog;
 using programmer::EncodeProjectLog;
