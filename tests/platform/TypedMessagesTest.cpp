@@ -121,6 +121,20 @@ TEST(TypedMessages, PlainMessagesReadBackWhatWasPosted) {
     }
 }
 
+// A call posted to an empty queue is found by the pump's look without the lock: one round
+// runs it and the queue is empty again, so a loop that waits on Pending() does not spin.
+TEST(TypedMessages, APostedCallAloneIsRunByOneRoundOfThePump) {
+    UiQueue queue;
+    queue.BindToCurrentThread();
+    Keeper keeper;
+    int runs = 0;
+    queue.PostCall(&keeper, [&runs] { ++runs; });
+    EXPECT_TRUE(queue.Pending().IsSet());
+    EXPECT_EQ(queue.ProcessPending(), 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(queue.Pending().IsSet());
+}
+
 // A text sent from another thread lives on that thread's heap only until Send returns: the
 // receiver has read it by then and keeps a copy (the ASan build fails on a later read).
 TEST(TypedMessages, TextsAreReadWhileTheSenderWaitsAndCopiedByTheReceiver) {
