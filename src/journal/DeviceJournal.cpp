@@ -81,6 +81,13 @@ void Bind(sqlite3_stmt* st, int i, const std::string& s) {
     sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
+// A work report's key as the statement's first three parameters.
+void BindKey(sqlite3_stmt* st, const journal::ReportKey& key) {
+    Bind(st, 1, key.device);
+    Bind(st, 2, key.file);
+    Bind(st, 3, key.date);
+}
+
 // Resets a cached statement when it goes out of scope, so that it never holds a read
 // transaction open between calls.
 struct Reset {
@@ -299,9 +306,7 @@ bool DeviceJournal::WrittenCounts(const ReportKey& key, ReportCounts& counts) {
     sqlite3_stmt* st = Prepare(kWritten);
     if (!st) return false;
     Reset reset{st};
-    Bind(st, 1, key.device);
-    Bind(st, 2, key.file);
-    Bind(st, 3, key.date);
+    BindKey(st, key);
     if (sqlite3_step(st) != SQLITE_ROW) return false;
     counts.pass = sqlite3_column_int64(st, 0);
     counts.fail = sqlite3_column_int64(st, 1);
@@ -316,9 +321,7 @@ bool DeviceJournal::DueCounts(const ReportKey& key, ReportCounts& counts) {
     sqlite3_stmt* st = Prepare(kAfterWritten);
     if (!st) return false;
     Reset reset{st};
-    Bind(st, 1, key.device);
-    Bind(st, 2, key.file);
-    Bind(st, 3, key.date);
+    BindKey(st, key);
     sqlite3_bind_int64(st, 4, written.lastSeq);
     if (sqlite3_step(st) != SQLITE_ROW) return Fail("report");
     counts.pass = written.pass + sqlite3_column_int64(st, 0);
@@ -333,9 +336,7 @@ bool DeviceJournal::StoreWrittenCounts(const ReportKey& key, const ReportCounts&
     sqlite3_stmt* st = Prepare(kSetWritten);
     if (!st) return false;
     Reset reset{st};
-    Bind(st, 1, key.device);
-    Bind(st, 2, key.file);
-    Bind(st, 3, key.date);
+    BindKey(st, key);
     sqlite3_bind_int64(st, 4, counts.pass);
     sqlite3_bind_int64(st, 5, counts.fail);
     sqlite3_bind_int64(st, 6, counts.lastSeq);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -231,4 +232,17 @@ bool EntryEnabledWhenOpened(CMainFrame* frame, uint32_t id) {
         }
     }
     return a->isEnabled();
+}
+
+void WhileModal(std::function<void(QWidget*)> fn, int triesLeft) {
+    QTimer::singleShot(0, [fn, triesLeft] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg) {
+            if (triesLeft > 0) WhileModal(fn, triesLeft - 1);
+            else ADD_FAILURE() << "no dialog opened";
+            return;
+        }
+        fn(dlg);
+        dlg->close();
+    });
 }

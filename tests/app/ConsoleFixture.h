@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -102,3 +103,7 @@ protected:
 
 // The enabled state of a menu entry as the operator finds it when its popup opens.
 bool EntryEnabledWhenOpened(CMainFrame* frame, uint32_t id);
+
+// Runs fn while the next modal dialog is open, then closes that dialog. Looks for the
+// dialog on the event loop a bounded number of times.
+void WhileModal(std::function<void(QWidget*)> fn, int triesLeft = 200);

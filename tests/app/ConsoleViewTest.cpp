@@ -46,20 +46,6 @@ protected:
     }
 };
 
-// Runs fn while the next modal dialog is open, then closes that dialog. Looks for the
-// dialog on the event loop a bounded number of times.
-void WhileModal(std::function<void(QWidget*)> fn, int triesLeft = 200) {
-    QTimer::singleShot(0, [fn, triesLeft] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg) {
-            if (triesLeft > 0) WhileModal(fn, triesLeft - 1);
-            else ADD_FAILURE() << "no dialog opened";
-            return;
-        }
-        fn(dlg);
-        dlg->close();
-    });
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

@@ -73,20 +73,6 @@ void Settle() {
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
 }
 
-// Runs fn on the modal dialog that opens next (looked for a bounded number of times),
-// then closes it.
-void WhileModal(std::function<void(QWidget*)> fn, int triesLeft = 200) {
-    QTimer::singleShot(0, [fn, triesLeft] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg) {
-            if (triesLeft > 0) WhileModal(fn, triesLeft - 1);
-            else ADD_FAILURE() << "no dialog opened";
-            return;
-        }
-        fn(dlg);
-        dlg->close();
-    });
-}
 
 TEST_F(ConsoleTest, At150PercentTheAlarmTraceFitsTheScreenAndOpensAtTheAlarm) {
     Start("[IO]\nDriver=sim\n");
